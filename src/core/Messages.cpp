@@ -1,0 +1,3 @@
+#include "core/Messages.h"
+
+int LanguageIndex = 0;

@@ -1,0 +1,43 @@
+#pragma once
+// Every question the program asks the user goes through a Prompter: the main window answers
+// with real dialogs, tests with scripted answers. The core never shows a dialog itself.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+enum class PromptButton { None, Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+enum class PromptIcon { None, Question, Information, Warning, Error };
+
+struct MessageBoxRequest {
+    QString text;
+    QString caption; // the application title
+    QList<PromptButton> buttons;
+    PromptIcon icon = PromptIcon::None;
+    PromptButton defaultButton = PromptButton::None;
+};
+
+struct FileDialogRequest {
+    QString title;
+    QString directory;    // folder the dialog starts in
+    QString fileName;     // proposed file name
+    QStringList filters;  // e.g. "Project (*.talvoprj)"
+    QString defaultSuffix; // without the dot
+    int filterIndex = 0;
+};
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // A modal message box; returns the button pressed (None when the box was closed otherwise).
+    virtual PromptButton messageBox(const MessageBoxRequest& request) = 0;
+    // File dialogs; an empty result means cancelled.
+    virtual QString openFileName(const FileDialogRequest& request) = 0;
+    virtual QString saveFileName(const FileDialogRequest& request) = 0;
+    // The first-run language dialog: 0 Russian, 1 English, -1 closed without a choice.
+    virtual int chooseLanguage() = 0;
+    // The read-summary dialog after a read of the instrument.
+    virtual void showReadSummary(int readCount, int addedCount, int matchCount) = 0;
+};
+
+// Convenience: the Retry/Cancel question box used for file problems (Cancel is the default).
+PromptButton askRetryCancel(Prompter& prompter, const QString& text, const QString& caption);
