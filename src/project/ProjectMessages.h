@@ -1,0 +1,44 @@
+#pragma once
+// Built-in message pairs of project storage (workspace, archive, project file and commands).
+#include "core/Messages.h"
+
+inline constexpr MsgPair MsgNoTempFolder{
+    "Программе не удалось создать временную папку для работы.\nПродолжение работы с проектом невозможно",
+    "Can't create temp folder.\nContinue is not impossible."};
+inline constexpr MsgPair MsgFileExists{"Файл существует. Перезаписать?", "File exists. Overwrite?"};
+inline constexpr MsgPair MsgCantOpenProject{
+    "Программе не удалось открыть файл проекта.\nПродолжение работы с проектом невозможно",
+    "Can't open project file.\nContinue is not impossible."};
+inline constexpr MsgPair MsgProjectDamaged{
+    "Нарушена структура файла проекта.\nПродолжение работы с проектом невозможно",
+    "Project file is damaged.\nContinue is not impossible."};
+inline constexpr MsgPair MsgCantCreateTemp{
+    "Программе не удалось создать временный файл для работы с проектом.\nПродолжение работы с проектом "
+    "невозможно",
+    "Can't create temporary file to work with project.\nContinue is not impossible."};
+inline constexpr MsgPair MsgCantCopyProject{
+    "Программе не удалось скопировать данные проекта во временный файл.\nПродолжение работы с проектом "
+    "невозможно",
+    "Can't copy project file data to temporary file.\nContinue is not impossible."};
+inline constexpr MsgPair MsgDataChanged{"Данные были изменены. Сохранить изменения?",
+                                        "Data has changed. Do you want to save changes?"};
+inline constexpr MsgPair MsgCantOpenFile{"Не могу открыть файл ", "Can not open file "};
+inline constexpr MsgPair MsgCantDeleteFile{"Не могу удалить файл ", "Can not delete file "};
+inline constexpr MsgPair MsgCantRenameFile{"Не могу переименовть файл ", "Can not rename file "};
+inline constexpr MsgPair MsgRenameTo{"\" в \"", "\" to \""};
+
+// Status texts and questions of the project commands; a name goes where a text is split.
+inline constexpr MsgPair MsgNewProjectCreated{"Создан новый проект \"", "New project created \""};
+inline constexpr MsgPair MsgOpenedProject{"Открыт проект \"", "Opened project \""};
+inline constexpr MsgPair MsgProjectSaved{"Проект сохранен", "Project saved"};
+inline constexpr MsgPair MsgProjectWord{"Проект \"", "Project \""};
+inline constexpr MsgPair MsgSavedAs{"\" сохранен как \"", "\" saved as \""};
+inline constexpr MsgPair MsgClosedTail{"\" закрыт", "\" closed"};
+inline constexpr MsgPair MsgDeletedTail{"\" удален", "\" deleted"};
+inline constexpr MsgPair MsgNewCommandQuestion{"Данные были изменены\nСохранить изменения?",
+                                               "Data has changed.\nDo you want to save changes?"};
+inline constexpr MsgPair MsgDeleteQuestion{"Удалить проект без возможности восстановления?\nВы уверены?",
+                                           "Delete project permanently?\nAre you sure?"};
+// Filter of the project dialogs, in the "description|pattern|description|pattern" form.
+inline constexpr MsgPair MsgProjectFilter{"Файлы проекта (*.talvoprj)|*.talvoprj|Все файлы (*.*)|*.*",
+                                          "Projects files (*.talvoprj)|*.talvoprj|All files (*.*)|*.*"};
