@@ -1,0 +1,164 @@
+#include "table/GridRows.h"
+
+#include "core/Messages.h"
+#include "model/GaugeModel.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+bool ForceInKilonewtons = true;
+bool StrengthInMegapascals = true;
+ResultGrid* StringGridOS = nullptr;
+
+GridFormat GridFormat::forLocale(int languageIndex, const QLocale& locale) {
+    GridFormat f;
+    f.languageIndex = languageIndex;
+    f.decimalPoint = locale.decimalPoint();
+    f.forceInKilonewtons = ForceInKilonewtons;
+    f.strengthInMegapascals = StrengthInMegapascals;
+    return f;
+}
+
+GridFormat GridFormat::current() {
+    return forLocale(LanguageIndex, QLocale::system());
+}
+
+QString FormatFixed(double value, int decimals, const QString& decimalPoint) {
+    if (!std::isfinite(value))
+        return QStringLiteral("-");
+    // The exact decimal expansion (glibc prints it exactly), rounded by hand so that halves go
+    // away from zero whatever the C library's own tie rule is.
+    char buf[400];
+    const int n = std::snprintf(buf, sizeof buf, "%.60f", std::fabs(value));
+    if (n <= 0 || n >= int(sizeof buf))
+        return QStringLiteral("-");
+    const char* dot = std::strchr(buf, '.');
+    QByteArray intPart(buf, dot - buf);
+    QByteArray frac(dot + 1, decimals);
+    QByteArray digits = intPart + frac;
+    if (dot[1 + decimals] >= '5') {
+        int i = int(digits.size()) - 1;
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i >= 0)
+            digits[i] = char(digits[i] + 1);
+        else
+            digits.prepend('1');
+    }
+    const qsizetype intDigits = digits.size() - decimals;
+    QString out;
+    if (value < 0 && digits.count('0') != digits.size())
+        out += QLatin1Char('-');
+    out += QLatin1String(digits.constData(), intDigits);
+    if (decimals > 0) {
+        out += decimalPoint;
+        out += QLatin1String(digits.constData() + intDigits, decimals);
+    }
+    return out;
+}
+
+namespace {
+QString twoDigits(int v) {
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
+} // namespace
+
+QString GridDateText(const ResultRecord& record, int languageIndex) {
+    const QString day = twoDigits(record.day), month = twoDigits(record.month), year = twoDigits(record.year);
+    if (languageIndex == 0)
+        return day + QLatin1Char('.') + month + QStringLiteral(".20") + year;
+    return QStringLiteral("20") + year + QLatin1Char('.') + month + QLatin1Char('.') + day;
+}
+
+QString GridTimeText(const ResultRecord& record) {
+    return twoDigits(record.hour) + QLatin1Char(':') + twoDigits(record.minute) + QLatin1Char(':') +
+           twoDigits(record.second);
+}
+
+QStringList ResultRowTexts(const ResultRecord& record, const GridFormat& format) {
+    const uint8_t c = record.conditions;
+    const float force = record.force;
+    const float slip = record.slip;
+    const float strength = Strength(record);
+    const bool noStrength = std::isnan(strength);
+
+    QStringList cells;
+    cells.reserve(kGridColumnCount);
+    cells << QString::number(record.number) << GridDateText(record, format.languageIndex)
+          << GridTimeText(record) << ReadShortText(record.materialName, kRecordNameCapacity);
+    cells << (format.forceInKilonewtons ? FormatFixed(force, 3, format.decimalPoint)
+                                        : FormatFixed(ForceToKgf(force), 1, format.decimalPoint));
+    if (noStrength)
+        cells << QStringLiteral("-") << QStringLiteral("-");
+    else
+        cells << (format.strengthInMegapascals
+                      ? FormatFixed(strength, 3, format.decimalPoint)
+                      : FormatFixed(StrengthToKgfPerCm2(strength), 1, format.decimalPoint))
+              << ConcreteClass(strength);
+    cells << (slip > 0.0f ? FormatFixed(slip, 1, format.decimalPoint) : QStringLiteral("-"));
+    cells << ((c & RecordBits::Anchor24x48) ? QStringLiteral("24x48") : QStringLiteral("16x35"));
+    cells << ((c & RecordBits::HeatTreatment) ? QStringLiteral("ТО") : QStringLiteral("НТ"));
+    cells << ((c & RecordBits::StrengthOver50) ? QStringLiteral(">50") : QStringLiteral("<=50"));
+    cells << ((c & RecordBits::AggregateOver50) ? QStringLiteral(">50") : QStringLiteral("<=50"));
+    return cells;
+}
+
+void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const GridFormat& format) {
+    int row;
+    if (grid.RowCount() == 2 && grid.Cells(0, 1).isEmpty()) {
+        row = 1;
+    } else {
+        row = grid.RowCount();
+        grid.SetRowCount(row + 1);
+    }
+    grid.SetRow(row, ResultRowTexts(record, format));
+}
+
+void StringGridOSAddLine(const ResultRecord& record) {
+    if (StringGridOS)
+        StringGridOSAddLine(*StringGridOS, record, GridFormat::current());
+}
+
+bool FillStringGridOS(ResultGrid& grid, const QString& archivePath, uint32_t& readCount,
+                      const GridFormat& format) {
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    grid.BeginUpdate();
+    ResultRecord record;
+    while (file.read(reinterpret_cast<char*>(&record), kResultRecordSize) == kResultRecordSize) {
+        if (!RecordCrcIsIntact(record))
+            continue;
+        ++readCount;
+        StringGridOSAddLine(grid, record, format);
+    }
+    grid.EndUpdate();
+    return true;
+}
+
+QStringList GridTitleKeys(bool forceInKilonewtons, bool strengthInMegapascals) {
+    return {QString(),
+            QStringLiteral("Date"),
+            QStringLiteral("Time"),
+            QStringLiteral("Material"),
+            forceInKilonewtons ? QStringLiteral("Fkn") : QStringLiteral("Fkgs"),
+            strengthInMegapascals ? QStringLiteral("Rmpa") : QStringLiteral("Rkgscm"),
+            QStringLiteral("Bx"),
+            QStringLiteral("Slip"),
+            QStringLiteral("Anchor"),
+            QStringLiteral("Hardening"),
+            QStringLiteral("HardClass"),
+            QStringLiteral("CrushStone")};
+}
+
+QStringList GridTitles(const std::function<QString(const QString&)>& lookup, bool forceInKilonewtons,
+                       bool strengthInMegapascals) {
+    QStringList titles = GridTitleKeys(forceInKilonewtons, strengthInMegapascals);
+    titles[0] = QStringLiteral("№");
+    for (int c = 1; c < titles.size(); ++c)
+        titles[c] = lookup(titles[c]);
+    return titles;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Rows of the results grid: the texts of one result record, adding a row, filling the grid from
+// the archive file, and the column titles.
+#include "model/ResultRecord.h"
+#include "table/ResultGrid.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// Units of the force and strength columns. Both true (kN, MPa); no command changes them.
+extern bool ForceInKilonewtons;
+extern bool StrengthInMegapascals;
+
+// The results grid of the main window; set by the window while it lives, else null.
+extern ResultGrid* StringGridOS;
+
+// How the cells of a row are written.
+struct GridFormat {
+    int languageIndex = 1; // 0 Russian: dd.mm.20yy; 1 English: 20yy.mm.dd
+    QString decimalPoint = QStringLiteral(".");
+    bool forceInKilonewtons = true;
+    bool strengthInMegapascals = true;
+
+    static GridFormat forLocale(int languageIndex, const QLocale& locale);
+    // LanguageIndex, QLocale::system() and the two unit switches as they are now.
+    static GridFormat current();
+};
+
+// value with a fixed number of decimals ("0.000" = 3); halves round away from zero; a value
+// that rounds to zero has no minus sign. Infinite or NaN: "-".
+QString FormatFixed(double value, int decimals, const QString& decimalPoint);
+
+QString GridDateText(const ResultRecord& record, int languageIndex);
+QString GridTimeText(const ResultRecord& record);
+// The 12 cell texts of a result. Strength and class are "-" when the record has no strength
+// (slip equal to the embedment depth), the slip is "-" when none was recorded.
+QStringList ResultRowTexts(const ResultRecord& record, const GridFormat& format);
+
+// Appends a row for the record; the first result of an empty grid goes into row 1.
+void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const GridFormat& format);
+// The same on StringGridOS with GridFormat::current(); nothing when there is no grid.
+void StringGridOSAddLine(const ResultRecord& record);
+
+// Adds a row for every record of the archive whose CRC is intact, counting each in readCount,
+// while the grid is hidden (one reset for the view). Reads until a short read. Does not clear
+// the grid first. False (grid unchanged) when the file cannot be opened.
+bool FillStringGridOS(ResultGrid& grid, const QString& archivePath, uint32_t& readCount,
+                      const GridFormat& format);
+
+// Language keys of the title cells: "" for column 0 (always "№"), then "Date", "Time",
+// "Material", "Fkn"/"Fkgs", "Rmpa"/"Rkgscm", "Bx", "Slip", "Anchor", "Hardening", "HardClass",
+// "CrushStone".
+QStringList GridTitleKeys(bool forceInKilonewtons, bool strengthInMegapascals);
+// The 12 titles with every key looked up (column 0 is "№").
+QStringList GridTitles(const std::function<QString(const QString&)>& lookup, bool forceInKilonewtons,
+                       bool strengthInMegapascals);

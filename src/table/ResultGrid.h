@@ -1,0 +1,83 @@
+#pragma once
+// The results grid as the program's logic sees it: a string grid of 12 columns whose row 0 is
+// the fixed title row. It always has at least two rows; with exactly two rows and an empty
+// row 1 it is "empty" and row 1 waits for the first result. Grid row r shows archive record r - 1.
+// Every cell is text. A view is attached through GridListener (see ResultGridModel).
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+inline constexpr int kGridColumnCount = 12;
+
+// Selection rectangle in grid coordinates (title row = 0). All sides -1: no selection.
+struct GridRect {
+    int Left = 0;
+    int Top = 1;
+    int Right = kGridColumnCount - 1;
+    int Bottom = 1;
+    bool operator==(const GridRect&) const = default;
+};
+
+// Told about every change of the grid, before and after, so that a view model can follow.
+class GridListener {
+public:
+    virtual ~GridListener() = default;
+    virtual void gridAboutToReset() {}
+    virtual void gridReset() {}
+    virtual void gridRowsAboutToBeInserted(int /*first*/, int /*last*/) {}
+    virtual void gridRowsInserted() {}
+    virtual void gridRowsAboutToBeRemoved(int /*first*/, int /*last*/) {}
+    virtual void gridRowsRemoved() {}
+    // Cells of rows first..last changed (row 0: the titles).
+    virtual void gridCellsChanged(int /*first*/, int /*last*/) {}
+    virtual void gridSelectionChanged() {}
+};
+
+class ResultGrid {
+public:
+    ResultGrid();
+
+    int ColCount() const { return kGridColumnCount; }
+    int RowCount() const { return int(rows_.size()); }
+    // At least 2. New rows are empty; rows cut off are gone.
+    void SetRowCount(int count);
+
+    // Empty text outside the grid.
+    QString Cells(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    // Replaces a whole row (missing cells become empty).
+    void SetRow(int row, const QStringList& cells);
+    const QStringList& RowTexts(int row) const { return rows_.at(row); }
+
+    void SetTitles(const QStringList& titles) { SetRow(0, titles); }
+
+    // Two rows and every cell of row 1 empty.
+    bool IsEmpty() const;
+
+    // Exchanges the contents of two rows, cell by cell over all columns.
+    void SwapRows(int a, int b);
+
+    // Selection; the current row is the selection's bottom row.
+    GridRect Selection() const { return selection_; }
+    void SetSelection(const GridRect& rect);
+    int Row() const { return selection_.Bottom; }
+
+    // While updating (the grid "hidden"), changes are not announced one by one; EndUpdate
+    // announces one reset. Nested calls count.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return updating_ > 0; }
+
+    void SetListener(GridListener* listener) { listener_ = listener; }
+
+private:
+    void clampSelection();
+
+    QList<QStringList> rows_;
+    GridRect selection_;
+    int updating_ = 0;
+    GridListener* listener_ = nullptr;
+};
+
+// Empties every cell of rows 1 and below and sets the row count to 2. The titles stay.
+void ClearGrid(ResultGrid& grid);

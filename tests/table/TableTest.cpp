@@ -1,0 +1,269 @@
+#include "model/ResultRecord.h"
+#include "table/ColumnLayout.h"
+#include "table/GridRows.h"
+#include "table/GridText.h"
+#include "table/ResultGrid.h"
+#include "table/ResultGridModel.h"
+
+#include "support/TestDirs.h"
+
+#include <QAbstractItemModelTester>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <ostream>
+
+// Readable failure messages.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << l.join(QLatin1Char('|')).toStdString();
+}
+
+namespace {
+struct Rec {
+    uint16_t number = 7;
+    uint8_t day = 5, month = 7, year = 20, hour = 9, minute = 4, second = 3;
+    const char* name = "Бетон"; // UTF-8
+    uint8_t conditions = RecordBits::Anchor24x48;
+    float force = 20.0f, slip = 0.0f;
+};
+
+ResultRecord makeRecord(const Rec& r) {
+    ResultRecord rec{};
+    rec.number = r.number;
+    rec.day = r.day, rec.month = r.month, rec.year = r.year;
+    rec.hour = r.hour, rec.minute = r.minute, rec.second = r.second;
+    WriteShortText(rec.materialName, QString::fromUtf8(r.name), 20);
+    rec.conditions = r.conditions;
+    rec.a0 = 0.0f, rec.a1 = 1.0f, rec.a2 = 0.0f;
+    rec.force = r.force;
+    rec.slip = r.slip;
+    RecordUpdateCrc(rec);
+    return rec;
+}
+
+GridFormat english(const char* point = ".") {
+    GridFormat f;
+    f.languageIndex = 1;
+    f.decimalPoint = QString::fromLatin1(point);
+    return f;
+}
+
+QStringList split(const char* utf8) {
+    return QString::fromUtf8(utf8).split(QLatin1Char('|'));
+}
+
+QByteArray archiveOf(const QList<ResultRecord>& records) {
+    QByteArray bytes;
+    for (const ResultRecord& r : records)
+        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    return bytes;
+}
+} // namespace
+
+TEST(GridRows, CellTextsOfARecord) {
+    struct Case {
+        Rec rec;
+        GridFormat format;
+        const char* cells; // 12 texts joined by '|'
+    };
+    const Case cases[] = {
+        // 48 mm, group 0: R = 0.9 * F.
+        {Rec{}, english(), "7|2020.07.05|09:04:03|Бетон|20.000|18.000|B 12.5|-|24x48|НТ|<=50|<=50"},
+        {Rec{}, GridFormat::forLocale(0, QLocale(QLocale::Russian)),
+         "7|05.07.2020|09:04:03|Бетон|20,000|18,000|B 12.5|-|24x48|НТ|<=50|<=50"},
+        // 48 mm group 2 (factor 1) with slip 1.26: (48 / 46.74)^2 * 10; all flags, year 0, empty name.
+        {Rec{65534, 31, 12, 0, 23, 59, 58, "", 0x0F | (2 << 4), 10.0f, 1.26f}, english(","),
+         "65534|2000.12.31|23:59:58||10,000|10,546|B 7.5|1,3|24x48|ТО|>50|>50"},
+        // 35 mm group 2: factor 2 and (35 / 32.5)^2 for slip 2.5; aggregate ignored.
+        {Rec{1, 1, 1, 26, 0, 0, 0, "M", 0x0E | (2 << 4), 10.0f, 2.5f}, english(),
+         "1|2026.01.01|00:00:00|M|10.000|23.195|B 15|2.5|16x35|ТО|>50|>50"},
+        {Rec{.slip = -3.0f}, english(),
+         "7|2020.07.05|09:04:03|Бетон|20.000|18.000|B 12.5|-|24x48|НТ|<=50|<=50"},
+        // A slip equal to the embedment depth has no strength.
+        {Rec{.slip = 48.0f}, english(), "7|2020.07.05|09:04:03|Бетон|20.000|-|-|48.0|24x48|НТ|<=50|<=50"},
+        {Rec{.conditions = 0, .slip = 35.0f}, english(),
+         "7|2020.07.05|09:04:03|Бетон|20.000|-|-|35.0|16x35|НТ|<=50|<=50"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultRowTexts(makeRecord(c.rec), c.format), split(c.cells)) << c.cells;
+}
+
+TEST(GridRows, KilogramForceUnits) {
+    GridFormat f = english();
+    f.forceInKilonewtons = false;
+    f.strengthInMegapascals = false;
+    const QStringList cells = ResultRowTexts(makeRecord(Rec{}), f);
+    EXPECT_EQ(cells[4], QStringLiteral("2039.4")); // 20 * 101.972
+    EXPECT_EQ(cells[5], QStringLiteral("183.5"));  // 18 * 10.197...
+    EXPECT_EQ(cells[6], QStringLiteral("B 12.5"));
+    EXPECT_EQ(GridTitleKeys(false, false)[4], QStringLiteral("Fkgs"));
+    EXPECT_EQ(GridTitleKeys(false, false)[5], QStringLiteral("Rkgscm"));
+    EXPECT_EQ(GridTitleKeys(true, true)[4], QStringLiteral("Fkn"));
+    EXPECT_EQ(GridTitleKeys(true, true)[5], QStringLiteral("Rmpa"));
+
+    const QStringList titles =
+        GridTitles([](const QString& key) { return QLatin1Char('<') + key + QLatin1Char('>'); }, true, true);
+    EXPECT_EQ(titles, split("№|<Date>|<Time>|<Material>|<Fkn>|<Rmpa>|<Bx>|<Slip>|<Anchor>|<Hardening>|"
+                            "<HardClass>|<CrushStone>"));
+}
+
+TEST(GridRows, FormatFixedRoundsHalvesAwayFromZero) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    for (const Case c :
+         {Case{1.0625, 3, "1.063"}, Case{2.25, 1, "2.3"}, Case{-2.25, 1, "-2.3"}, Case{2.2499, 1, "2.2"},
+          Case{9.9996, 3, "10.000"}, Case{-0.0001, 3, "0.000"}, Case{0.0, 1, "0.0"},
+          Case{1234567.5, 0, "1234568"}, Case{NAN, 3, "-"}, Case{INFINITY, 1, "-"}})
+        EXPECT_EQ(FormatFixed(c.value, c.decimals, QStringLiteral(".")), QString::fromLatin1(c.text))
+            << c.value;
+    EXPECT_EQ(FormatFixed(1.26f, 1, QStringLiteral(",")), QStringLiteral("1,3"));
+}
+
+TEST(ResultGrid, AddLineFillsTheEmptyRowFirst) {
+    ResultGrid grid;
+    grid.SetTitles(split("№|a|b|c|d|e|f|g|h|i|j|k"));
+    EXPECT_TRUE(grid.IsEmpty());
+    EXPECT_EQ(grid.RowCount(), 2);
+
+    StringGridOSAddLine(grid, makeRecord(Rec{.number = 1}), GridFormat::forLocale(0, QLocale::c()));
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_FALSE(grid.IsEmpty());
+    EXPECT_EQ(grid.Cells(0, 1), QStringLiteral("1"));
+
+    StringGridOSAddLine(grid, makeRecord(Rec{.number = 2}), english());
+    EXPECT_EQ(grid.RowCount(), 3);
+    // Each row keeps the date layout of the language it was added in.
+    EXPECT_EQ(grid.Cells(1, 1), QStringLiteral("05.07.2020"));
+    EXPECT_EQ(grid.Cells(1, 2), QStringLiteral("2020.07.05"));
+
+    grid.SetSelection({0, 2, 11, 2});
+    ClearGrid(grid);
+    EXPECT_TRUE(grid.IsEmpty());
+    EXPECT_EQ(grid.Cells(1, 0), QStringLiteral("a"));
+    EXPECT_EQ(grid.Selection(), (GridRect{0, 1, 11, 1}));
+    EXPECT_EQ(grid.Cells(5, 9), QString()); // outside: empty, no fault
+}
+
+TEST(ResultGrid, FillSkipsDamagedRecordsAndCounts) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TmpArch.arch"));
+    ResultRecord damaged = makeRecord(Rec{.number = 3});
+    damaged.force = 99.0f; // CRC no longer matches
+    ResultRecord numberZero =
+        makeRecord(Rec{.number = 0}); // intact CRC: shown, the number is not tested here
+    QByteArray bytes = archiveOf({makeRecord(Rec{.number = 1}), makeRecord(Rec{.number = 2}), damaged,
+                                  numberZero, makeRecord(Rec{.number = 5})});
+    bytes.append(30, '\0'); // short tail ends the filling
+    writeFileBytes(path, bytes);
+
+    ResultGrid grid;
+    uint32_t readCount = 10;
+    ASSERT_TRUE(FillStringGridOS(grid, path, readCount, english()));
+    EXPECT_EQ(readCount, 14u);
+    ASSERT_EQ(grid.RowCount(), 5);
+    QStringList numbers;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        numbers << grid.Cells(0, r);
+    EXPECT_EQ(numbers, split("1|2|0|5"));
+
+    // Not cleared first: a second fill appends.
+    ASSERT_TRUE(FillStringGridOS(grid, path, readCount, english()));
+    EXPECT_EQ(grid.RowCount(), 9);
+
+    uint32_t untouched = 0;
+    EXPECT_FALSE(FillStringGridOS(grid, dir.filePath(QStringLiteral("missing")), untouched, english()));
+    EXPECT_EQ(grid.RowCount(), 9);
+    EXPECT_EQ(untouched, 0u);
+}
+
+TEST(ColumnLayout, AutomaticAndSavedWidthsCarryFractions) {
+    EXPECT_EQ(UsableGridWidth(800, 12), 786);
+    EXPECT_EQ(DefaultColumnShare(12), 8333);
+
+    // usable 786: every weight * 3 exactly, + 0.5 each time -> a carried pixel every other column
+    // (the sum exceeds the usable width by the twelve halves).
+    EXPECT_EQ(AutoColumnWidths(786), (QList<int>{36, 73, 54, 121, 45, 55, 45, 76, 45, 76, 75, 91}));
+    const QList<int> auto1000 = AutoColumnWidths(1000);
+    EXPECT_EQ(auto1000[3], 153); // 40/262 of 1000 = 152.67 + 0.5
+    EXPECT_EQ(auto1000[4], 58);  // 57.25 + 0.5 = 57.75 -> 57, plus the pixel carried from columns 0..4
+
+    // No saved widths: 8333 parts each; 1000 * 0.08333 = 83.33 -> a pixel carried every third column.
+    const QList<int> manual = SavedColumnWidths(1000, QList<int>(12, DefaultColumnShare(12)));
+    EXPECT_EQ(manual, (QList<int>{83, 83, 83, 84, 83, 83, 84, 83, 83, 84, 83, 83}));
+    EXPECT_EQ(std::accumulate(manual.begin(), manual.end(), 0), 999); // 12 * 83.33 = 999.96
+
+    // Saving and laying out again at another size keeps the proportions.
+    const QList<int> shares = ColumnSharesOf({100, 300, 600}, 1000);
+    EXPECT_EQ(shares, (QList<int>{10000, 30000, 60000}));
+    EXPECT_EQ(SavedColumnWidths(500, shares), (QList<int>{50, 150, 300}));
+    EXPECT_EQ(ColumnSharesOf({1, 2}, 3), (QList<int>{33333, 66667}));
+    // A collapsed grid gives nothing to save instead of a division by zero.
+    EXPECT_TRUE(ColumnSharesOf({10, 10}, 0).isEmpty());
+    EXPECT_TRUE(ColumnSharesOf({10, 10}, -14).isEmpty());
+}
+
+TEST(GridText, ClipboardAndCsv) {
+    ResultGrid grid;
+    grid.SetTitles(split("№|Date|x|x|x|x|x|x|x|x|x|x"));
+    EXPECT_FALSE(GridHasResults(grid));
+    const GridFormat comma = english(",");
+    StringGridOSAddLine(grid, makeRecord(Rec{.number = 1, .name = ""}), comma);
+    StringGridOSAddLine(grid, makeRecord(Rec{.number = 2, .name = "a \"b\""}), comma);
+    StringGridOSAddLine(grid, makeRecord(Rec{.number = 3}), comma);
+    EXPECT_TRUE(GridHasResults(grid));
+
+    const QString text = GridRowsText(grid, 1, 2, grid.ColCount());
+    EXPECT_EQ(text,
+              QString::fromUtf8(
+                  "1\t2020.07.05\t09:04:03\t\t20,000\t18,000\tB 12.5\t-\t24x48\tНТ\t<=50\t<=50\r\n"
+                  "2\t2020.07.05\t09:04:03\ta \"b\"\t20,000\t18,000\tB 12.5\t-\t24x48\tНТ\t<=50\t<=50\r\n"));
+    EXPECT_EQ(GridRowsText(grid, 1, 99, 12).count(QStringLiteral("\r\n")), 3);
+
+    EXPECT_EQ(
+        GridRowsCsv(grid, 2, 2, 12),
+        QString::fromUtf8(
+            "2,2020.07.05,09:04:03,\"a \"\"b\"\"\",\"20,000\",\"18,000\",B 12.5,-,24x48,НТ,<=50,<=50\r\n"));
+    EXPECT_EQ(CsvLine({QStringLiteral("a\nb"), QString(), QStringLiteral("c\rd")}),
+              QStringLiteral("\"a\nb\",,\"c\rd\"\r\n"));
+}
+
+TEST(ResultGridModel, FollowsTheGrid) {
+    ResultGrid grid;
+    ResultGridModel model(&grid);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    grid.SetTitles(split("№|Date|c|d|e|f|g|h|i|j|k|l"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Date"));
+    EXPECT_EQ(model.rowCount(), 1); // the empty row waiting for the first result
+
+    StringGridOSAddLine(grid, makeRecord(Rec{.number = 1}), english());
+    StringGridOSAddLine(grid, makeRecord(Rec{.number = 2}), english());
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("2"));
+
+    grid.SwapRows(1, 2);
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("2"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.arch"));
+    writeFileBytes(path, archiveOf({makeRecord(Rec{.number = 8}), makeRecord(Rec{.number = 9})}));
+    uint32_t count = 0;
+    FillStringGridOS(grid, path, count, english());
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.index(3, 0).data().toString(), QStringLiteral("9"));
+
+    ClearGrid(grid);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.index(0, 0).data().toString(), QString());
+    grid.SetRowCount(5);
+    EXPECT_EQ(model.rowCount(), 4);
+    grid.SetRowCount(3);
+    EXPECT_EQ(model.rowCount(), 2);
+}
