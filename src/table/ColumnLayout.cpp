@@ -1,5 +1,9 @@
 #include "table/ColumnLayout.h"
 
+#include "settings/SettingsIni.h"
+
+#include <iterator>
+
 namespace {
 // Adds the fraction of `exact` to the carry and returns the width including any whole pixel
 // the carry has gathered.
@@ -54,4 +58,36 @@ QList<int> ColumnSharesOf(const QList<int>& widths, int usable) {
     for (int w : widths)
         shares << int(double(w) / usable * 100000.0 + 0.5);
     return shares;
+}
+
+QString ColumnWidthKey(int column) {
+    return QLatin1String(kColumnWidthKeyPrefix) + QString::number(column);
+}
+
+QList<int> ReadSavedColumnShares(const IniSettings& settings, int columnCount) {
+    const QString section = QLatin1String(kColumnWidthSection);
+    const int fallback = DefaultColumnShare(columnCount);
+    QList<int> shares;
+    shares.reserve(columnCount);
+    for (int i = 0; i < columnCount; ++i)
+        shares << settings.ReadInteger(section, ColumnWidthKey(i), fallback);
+    return shares;
+}
+
+bool SaveColumnShares(IniSettings& settings, const QList<int>& shares) {
+    const QString section = QLatin1String(kColumnWidthSection);
+    for (int i = 0; i < shares.size(); ++i)
+        if (!settings.WriteInteger(section, ColumnWidthKey(i), shares.at(i)))
+            return false;
+    return true;
+}
+
+QList<int> GridColumnWidths(int clientWidth, bool autoWidth, const IniSettings* settings) {
+    constexpr int columnCount = int(std::size(ColumnWeights));
+    const int usable = UsableGridWidth(clientWidth, columnCount);
+    if (autoWidth)
+        return AutoColumnWidths(usable);
+    const QList<int> shares = settings ? ReadSavedColumnShares(*settings, columnCount)
+                                       : QList<int>(columnCount, DefaultColumnShare(columnCount));
+    return SavedColumnWidths(usable, shares);
 }

@@ -2,6 +2,9 @@
 // Column widths of the results grid: automatic (by ColumnWeights) or saved shares of the usable
 // width in parts per 100000. Pure functions; the window applies and stores the figures.
 #include <QList>
+#include <QString>
+
+class IniSettings;
 
 // Relative widths for automatic layout, in column order (sum 262); the report uses them too.
 inline constexpr int ColumnWeights[12] = {12, 24, 18, 40, 15, 18, 15, 25, 15, 25, 25, 30};
@@ -26,3 +29,13 @@ QList<int> SavedColumnWidths(int usable, const QList<int>& shares);
 // The shares to save for the given widths: int(width / usable * 100000 + 0.5). Empty when the
 // usable width is not positive (nothing sensible to save).
 QList<int> ColumnSharesOf(const QList<int>& widths, int usable);
+
+// "WidthStringGridOS_" + column number.
+QString ColumnWidthKey(int column);
+// The saved shares of columnCount columns (DefaultColumnShare for an absent key).
+QList<int> ReadSavedColumnShares(const IniSettings& settings, int columnCount);
+// Writes the shares under FormMain / WidthStringGridOS_<i>. False at the first refused write.
+bool SaveColumnShares(IniSettings& settings, const QList<int>& shares);
+// The widths of the 12 grid columns for the grid's client width: automatic, or from the saved
+// shares (the default shares when settings is null).
+QList<int> GridColumnWidths(int clientWidth, bool autoWidth, const IniSettings* settings);

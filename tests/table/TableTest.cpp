@@ -1,4 +1,5 @@
 #include "model/ResultRecord.h"
+#include "settings/SettingsIni.h"
 #include "table/ColumnLayout.h"
 #include "table/GridRows.h"
 #include "table/GridText.h"
@@ -207,6 +208,27 @@ TEST(ColumnLayout, AutomaticAndSavedWidthsCarryFractions) {
     // A collapsed grid gives nothing to save instead of a division by zero.
     EXPECT_TRUE(ColumnSharesOf({10, 10}, 0).isEmpty());
     EXPECT_TRUE(ColumnSharesOf({10, 10}, -14).isEmpty());
+}
+
+TEST(ColumnLayout, SavedSharesGoThroughTheSettingsFile) {
+    QTemporaryDir dir;
+    IniSettings ini(dir.filePath(QStringLiteral("TalvoSB7.ini")));
+    // Nothing saved: the default share for every column, in either layout mode's reading.
+    EXPECT_EQ(ReadSavedColumnShares(ini, 12), QList<int>(12, 8333));
+    EXPECT_EQ(GridColumnWidths(1014, false, &ini), GridColumnWidths(1014, false, nullptr));
+
+    const int usable = UsableGridWidth(1014, 12); // 1000
+    QList<int> widths = AutoColumnWidths(usable);
+    widths[3] += 60;
+    ASSERT_TRUE(SaveColumnShares(ini, ColumnSharesOf(widths, usable)));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("FormMain"), QStringLiteral("WidthStringGridOS_3"), {}),
+              QStringLiteral("21300")); // (153 + 60) / 1000
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("FormMain"), QStringLiteral("WidthStringGridOS_11"), 0), 11600);
+
+    EXPECT_EQ(GridColumnWidths(1014, false, &ini), widths); // the same size lays out as saved
+    EXPECT_EQ(GridColumnWidths(1014, true, &ini), AutoColumnWidths(usable));
+    // Half the size: 500 * 0.213 = 106.5 plus the half pixel carried from column 2 (34.5).
+    EXPECT_EQ(GridColumnWidths(514, false, &ini)[3], 107);
 }
 
 TEST(GridText, ClipboardAndCsv) {
