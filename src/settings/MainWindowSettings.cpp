@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 QString LastProjectDir;
 
@@ -55,8 +56,9 @@ int clampWindowLeft(int left, int width, const QRect& screen) {
 }
 
 int clampWindowTop(int top, int height, const QRect& screen) {
+    // 25 pixels above the flush position, but never with the title bar above the screen.
     if (top > screen.y() + screen.height() - height)
-        return screen.y() + screen.height() - height - 25;
+        return std::max(screen.y() + screen.height() - height - 25, screen.y());
     if (top < screen.y())
         return screen.y();
     return top;

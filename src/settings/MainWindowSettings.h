@@ -71,7 +71,8 @@ MainWindowSettings loadMainWindowSettings(IniSettings& ini, const QRect& screen,
 
 // Clamping rules shared with the material-parameters window.
 // Width/height: cut to the screen. Left: > screen right - width -> flush right; < screen left ->
-// screen left. Top: > screen bottom - height -> 25 pixels above flush; < screen top -> screen top.
+// screen left. Top: > screen bottom - height -> 25 pixels above flush (never above the screen top);
+// < screen top -> screen top.
 int clampWindowLeft(int left, int width, const QRect& screen);
 int clampWindowTop(int top, int height, const QRect& screen);
 // Reads Left/Top of a section with the centred defaults and clamps them (frmMaterialParam).
