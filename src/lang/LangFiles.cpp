@@ -119,13 +119,19 @@ bool CheckLangMessage(IniSettings& rusFile, IniSettings& engFile, const QString&
 }
 
 bool CreateLangFiles() {
-    IniSettings rus(langFilePathFor(0));
-    IniSettings eng(langFilePathFor(1));
+    // The same result as CheckLangMessage for every row in table order, with one rewrite per file.
     bool ok = true;
-    for (const LangEntry& e : Table)
-        ok = CheckLangMessage(rus, eng, LangSection, QString::fromLatin1(e.key), QString::fromUtf8(e.ru),
-                              QString::fromUtf8(e.en)) &&
-             ok;
+    for (int lang : {0, 1}) {
+        IniSettings file(langFilePathFor(lang));
+        QList<std::pair<QString, QString>> missing;
+        for (const LangEntry& e : Table) {
+            const QString key = QString::fromLatin1(e.key);
+            if (file.ReadString(LangSection, key, QString()).isEmpty())
+                missing.append({key, QString::fromUtf8(lang == 0 ? e.ru : e.en)});
+        }
+        if (!missing.isEmpty())
+            ok = file.WriteStrings(LangSection, missing) && ok;
+    }
     return ok;
 }
 

@@ -299,22 +299,28 @@ QStringList IniSettings::ReadSectionKeys(const QString& section) const {
 }
 
 bool IniSettings::WriteString(const QString& section, const QString& key, const QString& value) {
+    return WriteStrings(section, {{key, value}});
+}
+
+bool IniSettings::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values) {
     IniText ini = loadIni(filePath_);
     bool ok = ini.readable;
     if (ok) {
-        const SectionRange range = findSection(ini.lines, section);
-        QString written = key;
-        if (range.begin < 0) {
-            ini.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-            ini.lines.append(key + QLatin1Char('=') + iniEscapeValue(value));
-        } else if (const qsizetype at = findKey(ini.lines, range, key, nullptr, &written); at >= 0) {
-            ini.lines[at] = written + QLatin1Char('=') + iniEscapeValue(value);
-        } else {
-            // After the section's last non-blank line, before any blank lines that end it.
-            qsizetype insertAt = range.end;
-            while (insertAt - 1 > range.begin && ini.lines[insertAt - 1].trimmed().isEmpty())
-                --insertAt;
-            ini.lines.insert(insertAt, key + QLatin1Char('=') + iniEscapeValue(value));
+        for (const auto& [key, value] : values) {
+            const SectionRange range = findSection(ini.lines, section);
+            QString written = key;
+            if (range.begin < 0) {
+                ini.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+                ini.lines.append(key + QLatin1Char('=') + iniEscapeValue(value));
+            } else if (const qsizetype at = findKey(ini.lines, range, key, nullptr, &written); at >= 0) {
+                ini.lines[at] = written + QLatin1Char('=') + iniEscapeValue(value);
+            } else {
+                // After the section's last non-blank line, before any blank lines that end it.
+                qsizetype insertAt = range.end;
+                while (insertAt - 1 > range.begin && ini.lines[insertAt - 1].trimmed().isEmpty())
+                    --insertAt;
+                ini.lines.insert(insertAt, key + QLatin1Char('=') + iniEscapeValue(value));
+            }
         }
         ok = storeIni(filePath_, ini);
     }

@@ -14,8 +14,10 @@
 // - values are stored escaped so that every text reads back whole: "\\" for a backslash,
 //   "\n" for a line feed, "\r" for a carriage return, "\t" for a tab, "\s" for a blank at
 //   the start of the value. Any other backslash is read literally (so "C:\Data" stays).
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 class IniSettings {
 public:
@@ -36,6 +38,8 @@ public:
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value);
+    // Several values of one section in one rewrite of the file (same result as one WriteString each).
+    bool WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
 
     QString lastError() const { return lastError_; }
 
