@@ -122,6 +122,13 @@ void StringGridOSAddLine(const ResultRecord& record) {
         StringGridOSAddLine(*StringGridOS, record, GridFormat::current());
 }
 
+bool AddIntactRecord(ResultGrid& grid, const ResultRecord& record, const GridFormat& format) {
+    if (!RecordCrcIsIntact(record))
+        return false;
+    StringGridOSAddLine(grid, record, format);
+    return true;
+}
+
 bool FillStringGridOS(ResultGrid& grid, const QString& archivePath, uint32_t& readCount,
                       const GridFormat& format) {
     QFile file(archivePath);
@@ -130,10 +137,8 @@ bool FillStringGridOS(ResultGrid& grid, const QString& archivePath, uint32_t& re
     grid.BeginUpdate();
     ResultRecord record;
     while (file.read(reinterpret_cast<char*>(&record), kResultRecordSize) == kResultRecordSize) {
-        if (!RecordCrcIsIntact(record))
-            continue;
-        ++readCount;
-        StringGridOSAddLine(grid, record, format);
+        if (AddIntactRecord(grid, record, format))
+            ++readCount;
     }
     grid.EndUpdate();
     return true;

@@ -45,6 +45,10 @@ void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const Gri
 // The same on StringGridOS with GridFormat::current(); nothing when there is no grid.
 void StringGridOSAddLine(const ResultRecord& record);
 
+// Adds a row for the record when its CRC over the 14 words is intact (the number is not
+// tested). False, and nothing added, for a damaged record.
+bool AddIntactRecord(ResultGrid& grid, const ResultRecord& record, const GridFormat& format);
+
 // Adds a row for every record of the archive whose CRC is intact, counting each in readCount,
 // while the grid is hidden (one reset for the view). Reads until a short read. Does not clear
 // the grid first. False (grid unchanged) when the file cannot be opened.

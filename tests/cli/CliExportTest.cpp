@@ -1,0 +1,159 @@
+// Runs the real talvosb7-cli against project files built here.
+#include "model/ResultRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+ResultRecord record(uint16_t number, const char* name, uint8_t conditions, float force, float slip) {
+    ResultRecord r{};
+    r.number = number;
+    r.day = 15, r.month = 3, r.year = 24, r.hour = 14, r.minute = 30, r.second = 5;
+    WriteShortText(r.materialName, QString::fromUtf8(name), 20);
+    r.conditions = conditions;
+    r.a0 = 0.0f, r.a1 = 1.0f, r.a2 = 0.0f;
+    r.force = force;
+    r.slip = slip;
+    RecordUpdateCrc(r);
+    return r;
+}
+
+QByteArray projectBytes(const QByteArray& comment, const QList<ResultRecord>& records,
+                        int claimedRecords = -1) {
+    QByteArray bytes("1.00", 4);
+    const uint32_t fields[2] = {uint32_t(comment.size()),
+                                uint32_t(claimedRecords < 0 ? records.size() : claimedRecords)};
+    bytes.append(reinterpret_cast<const char*>(fields), 8); // little-endian host
+    bytes.append(4, '\0');
+    bytes += comment;
+    for (const ResultRecord& r : records)
+        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    return bytes;
+}
+
+struct CliRun {
+    int exitCode;
+    QByteArray out;
+    QString err;
+};
+
+class CliExport : public testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    // Runs the tool with a clean locale environment plus `env` ("NAME=value" entries).
+    CliRun run(const QStringList& args, const QStringList& env = {QStringLiteral("LC_ALL=C.UTF-8")}) {
+        const QString bin =
+            QDir(qEnvironmentVariable("TALVO_BIN_DIR")).filePath(QStringLiteral("talvosb7-cli"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG", "LANGUAGE"})
+            environment.remove(QString::fromLatin1(name));
+        for (const QString& entry : env)
+            environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        QProcess p;
+        p.setProcessEnvironment(environment);
+        p.start(bin, args);
+        EXPECT_TRUE(p.waitForFinished(30000)) << bin.toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QTemporaryDir dir_;
+};
+} // namespace
+
+TEST_F(CliExport, TsvIsTheClipboardTextOfTheShownRows) {
+    ResultRecord damaged = record(3, "x", 0, 1.0f, 0.0f);
+    damaged.force = 2.0f;
+    const QString path =
+        write(QStringLiteral("site.talvoprj"),
+              projectBytes("[Note]\r\nComment=abc\r\n", {record(1, "", 0x01, 20.0f, 0.0f), damaged,
+                                                         record(2, "Бетон", 0x0E | (2 << 4), 10.0f, 2.5f)}));
+    const CliRun r = run({QStringLiteral("export"), path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(
+        r.out,
+        QByteArray(
+            "1\t2024.03.15\t14:30:05\t\t20.000\t18.000\tB 12.5\t-\t24x48\t\xD0\x9D\xD0\xA2\t<=50\t<=50\r\n"
+            "2\t2024.03.15\t14:30:05\t\xD0\x91\xD0\xB5\xD1\x82\xD0\xBE\xD0\xBD\t10.000\t23.195\tB 15\t"
+            "2.5\t16x35\t\xD0\xA2\xD0\x9E\t>50\t>50\r\n"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1 damaged"))) << r.err.toStdString();
+}
+
+TEST_F(CliExport, CsvWithRussianTitlesAndTheLocalesDecimalComma) {
+    const QString path =
+        write(QStringLiteral("p.talvoprj"), projectBytes({}, {record(7, "a,\"b\"", 0x01, 20.0f, 1.26f)}));
+    const CliRun r = run({QStringLiteral("export"), path, QStringLiteral("--format"), QStringLiteral("csv"),
+                          QStringLiteral("--lang=ru"), QStringLiteral("--header")},
+                         {QStringLiteral("LC_NUMERIC=de_DE.UTF-8"), QStringLiteral("LANG=en_US.UTF-8")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QString::fromUtf8(
+                  "№,Дата,Время,Материал,\"F, кН\",\"R, МПа\",Bф,\"Проск., мм\",Анкер,Твердение,"
+                  "Класс прочности,Заполнитель\r\n"
+                  "7,15.03.2024,14:30:05,\"a,\"\"b\"\"\",\"20,000\",\"18,984\",B 12.5,\"1,3\",24x48,НТ,"
+                  "<=50,<=50\r\n"));
+
+    // An empty project: nothing but the titles.
+    const QString empty = write(QStringLiteral("empty.talvoprj"), projectBytes({}, {}));
+    EXPECT_EQ(run({QStringLiteral("export"), empty}).out, QByteArray());
+    const CliRun titles = run({QStringLiteral("export"), QStringLiteral("--header"), empty});
+    EXPECT_EQ(titles.exitCode, 0);
+    EXPECT_EQ(titles.out,
+              QByteArray("\xE2\x84\x96\tDate\tTime\tMaterial\tF, kN\tR, MPa\tBf\tSlip, mm\tAnchor\t"
+                         "Hardening\tHardness class\tCrushed stone\r\n"));
+}
+
+TEST_F(CliExport, ExitCodesForUsageAndBadFiles) {
+    const QString good =
+        write(QStringLiteral("g.talvoprj"), projectBytes({}, {record(1, "", 0, 1.0f, 0.0f)}));
+    for (const QStringList& args :
+         {QStringList{}, QStringList{QStringLiteral("frobnicate")}, QStringList{QStringLiteral("export")},
+          QStringList{QStringLiteral("export"), good, QStringLiteral("--format"), QStringLiteral("xml")},
+          QStringList{QStringLiteral("export"), good, QStringLiteral("--lang")},
+          QStringList{QStringLiteral("export"), good, QStringLiteral("--bogus")},
+          QStringList{QStringLiteral("export"), good, good}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+
+    struct BadFile {
+        QString path;
+        const char* problem;
+    };
+    const BadFile bad[] = {
+        {dir_.filePath(QStringLiteral("missing.talvoprj")), "no such file"},
+        {write(QStringLiteral("short.talvoprj"), QByteArray("1.00", 4) + QByteArray(11, '\0')), "damaged"},
+        {write(QStringLiteral("claims.talvoprj"), projectBytes({}, {record(1, "", 0, 1.0f, 0.0f)}, 10)),
+         "damaged"},
+    };
+    for (const BadFile& b : bad) {
+        const CliRun r = run({QStringLiteral("export"), b.path});
+        EXPECT_EQ(r.exitCode, 2) << b.path.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains(b.path) && r.err.contains(QLatin1String(b.problem)))
+            << r.err.toStdString();
+    }
+
+    const CliRun help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("export PROJECT"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Subcommands of talvosb7-cli. Each command gets its own arguments (after the command name) and
+// returns the process exit status. Add a command by writing its run function and one row in
+// cliCommands() (main.cpp).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+namespace cli {
+
+enum ExitCode {
+    ExitOk = 0,
+    ExitUsage = 1,       // wrong command line
+    ExitBadFile = 2,     // a file cannot be opened or is damaged
+    ExitOutputFailed = 3 // standard output cannot be written
+};
+
+struct Command {
+    const char* name;
+    const char* synopsis; // arguments, shown in the general help
+    const char* summary;  // one line
+    int (*run)(const QStringList& args);
+    const char* help; // the command's own --help text
+};
+
+std::span<const Command> cliCommands();
+
+// Standard streams as bytes (UTF-8 text). writeOut returns false when the output failed.
+bool writeOut(const QByteArray& bytes);
+void writeErr(const QString& text);
+// "talvosb7-cli: " + text + line feed on standard error, then ExitUsage with a hint.
+int usageError(const QString& text);
+
+int runExport(const QStringList& args);
+extern const char* const kExportHelp;
+
+} // namespace cli

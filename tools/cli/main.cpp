@@ -1,0 +1,73 @@
+// talvosb7-cli: the program's results without its windows. A small dispatcher over the
+// subcommands of CliCommand.h.
+#include "tools/cli/CliCommand.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+const Command kCommands[] = {
+    {"export", "PROJECT [--format tsv|csv] [--lang en|ru] [--header]",
+     "write every result row of a project file to standard output", runExport, kExportHelp},
+};
+
+QByteArray generalHelp() {
+    QByteArray text = "Usage: talvosb7-cli COMMAND [ARGUMENTS]\n"
+                      "       talvosb7-cli COMMAND --help\n"
+                      "\n"
+                      "Commands:\n";
+    for (const Command& c : kCommands)
+        text += QByteArray("  ") + c.name + ' ' + c.synopsis + "\n      " + c.summary + "\n";
+    text += "\n"
+            "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
+            "3 standard output cannot be written.\n";
+    return text;
+}
+} // namespace
+
+std::span<const Command> cliCommands() {
+    return kCommands;
+}
+
+bool writeOut(const QByteArray& bytes) {
+    if (!bytes.isEmpty() &&
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        return false;
+    return std::fflush(stdout) == 0;
+}
+
+void writeErr(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+int usageError(const QString& text) {
+    writeErr(QStringLiteral("talvosb7-cli: ") + text +
+             QStringLiteral("\nTry 'talvosb7-cli --help' for more information.\n"));
+    return ExitUsage;
+}
+
+} // namespace cli
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty())
+        return cli::usageError(QStringLiteral("no command given"));
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help"))
+        return cli::writeOut(cli::generalHelp()) ? cli::ExitOk : cli::ExitOutputFailed;
+    for (const cli::Command& c : cli::cliCommands()) {
+        if (name != QLatin1String(c.name))
+            continue;
+        if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h")))
+            return cli::writeOut(c.help) ? cli::ExitOk : cli::ExitOutputFailed;
+        return c.run(args);
+    }
+    return cli::usageError(QStringLiteral("unknown command '%1'").arg(name));
+}
