@@ -1,6 +1,7 @@
 #include "table/ColumnLayout.h"
 
 #include "settings/SettingsIni.h"
+#include "table/GridRows.h"
 
 #include <iterator>
 
@@ -90,4 +91,10 @@ QList<int> GridColumnWidths(int clientWidth, bool autoWidth, const IniSettings* 
     const QList<int> shares = settings ? ReadSavedColumnShares(*settings, columnCount)
                                        : QList<int>(columnCount, DefaultColumnShare(columnCount));
     return SavedColumnWidths(usable, shares);
+}
+
+QString SplitterHintText(int gridHeight, int memoHeight, const QString& decimalPoint) {
+    const int total = gridHeight + memoHeight;
+    const double percent = total != 0 ? double(gridHeight) * 100.0 / total : 0.0;
+    return FormatFixed(percent, 1, decimalPoint) + QLatin1Char('%');
 }

@@ -30,6 +30,10 @@ QList<int> SavedColumnWidths(int usable, const QList<int>& shares);
 // usable width is not positive (nothing sensible to save).
 QList<int> ColumnSharesOf(const QList<int>& widths, int usable);
 
+// Hint of the splitter under the grid: gridHeight * 100 / (gridHeight + memoHeight) with one
+// decimal, then "%". Both heights 0 (a collapsed window) give "0.0%".
+QString SplitterHintText(int gridHeight, int memoHeight, const QString& decimalPoint);
+
 // "WidthStringGridOS_" + column number.
 QString ColumnWidthKey(int column);
 // The saved shares of columnCount columns (DefaultColumnShare for an absent key).

@@ -108,3 +108,11 @@ void ClearGrid(ResultGrid& grid) {
     grid.SetRowCount(2);
     grid.EndUpdate();
 }
+
+void AStringGridSelectCancelExecute(ResultGrid& grid) {
+    grid.SetSelection({-1, -1, -1, -1});
+}
+
+bool BlockSortEnabled(const GridRect& selection) {
+    return selection.Top != selection.Bottom;
+}

@@ -79,5 +79,10 @@ private:
     GridListener* listener_ = nullptr;
 };
 
+// Selection of the whole grid set to "no selection" (all four sides -1).
+void AStringGridSelectCancelExecute(ResultGrid& grid);
+// The block-sorting entries of the pop-up menu are enabled when more than one row is selected.
+bool BlockSortEnabled(const GridRect& selection);
+
 // Empties every cell of rows 1 and below and sets the row count to 2. The titles stay.
 void ClearGrid(ResultGrid& grid);

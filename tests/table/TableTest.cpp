@@ -150,6 +150,11 @@ TEST(ResultGrid, AddLineFillsTheEmptyRowFirst) {
     EXPECT_EQ(grid.Cells(1, 0), QStringLiteral("a"));
     EXPECT_EQ(grid.Selection(), (GridRect{0, 1, 11, 1}));
     EXPECT_EQ(grid.Cells(5, 9), QString()); // outside: empty, no fault
+
+    EXPECT_FALSE(BlockSortEnabled({0, 3, 11, 3}));
+    EXPECT_TRUE(BlockSortEnabled({0, 3, 11, 4}));
+    AStringGridSelectCancelExecute(grid);
+    EXPECT_EQ(grid.Selection(), (GridRect{-1, -1, -1, -1}));
 }
 
 TEST(ResultGrid, FillSkipsDamagedRecordsAndCounts) {
@@ -208,6 +213,12 @@ TEST(ColumnLayout, AutomaticAndSavedWidthsCarryFractions) {
     // A collapsed grid gives nothing to save instead of a division by zero.
     EXPECT_TRUE(ColumnSharesOf({10, 10}, 0).isEmpty());
     EXPECT_TRUE(ColumnSharesOf({10, 10}, -14).isEmpty());
+}
+
+TEST(ColumnLayout, SplitterHint) {
+    EXPECT_EQ(SplitterHintText(300, 100, QStringLiteral(".")), QStringLiteral("75.0%"));
+    EXPECT_EQ(SplitterHintText(200, 100, QStringLiteral(",")), QStringLiteral("66,7%"));
+    EXPECT_EQ(SplitterHintText(0, 0, QStringLiteral(".")), QStringLiteral("0.0%"));
 }
 
 TEST(ColumnLayout, SavedSharesGoThroughTheSettingsFile) {
