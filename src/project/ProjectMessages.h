@@ -39,6 +39,6 @@ inline constexpr MsgPair MsgNewCommandQuestion{"Данные были измен
                                                "Data has changed.\nDo you want to save changes?"};
 inline constexpr MsgPair MsgDeleteQuestion{"Удалить проект без возможности восстановления?\nВы уверены?",
                                            "Delete project permanently?\nAre you sure?"};
-// Filter of the project dialogs, in the "description|pattern|description|pattern" form.
-inline constexpr MsgPair MsgProjectFilter{"Файлы проекта (*.talvoprj)|*.talvoprj|Все файлы (*.*)|*.*",
-                                          "Projects files (*.talvoprj)|*.talvoprj|All files (*.*)|*.*"};
+// The two filters of the project dialogs.
+inline constexpr MsgPair MsgProjectFilter{"Файлы проекта (*.talvoprj)", "Projects files (*.talvoprj)"};
+inline constexpr MsgPair MsgAllFilesFilter{"Все файлы (*.*)", "All files (*.*)"};

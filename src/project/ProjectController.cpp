@@ -1,0 +1,217 @@
+#include "project/ProjectController.h"
+
+#include "core/Messages.h"
+#include "core/StatusSink.h"
+#include "lang/LangFiles.h"
+#include "project/ProjectBoxes.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectFileFormat.h"
+#include "project/ProjectMessages.h"
+#include "project/ProjectView.h"
+#include "project/ResultArchive.h"
+#include "project/Workspace.h"
+#include "settings/MainWindowSettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace boxes = project_boxes;
+
+namespace {
+const QString kAnyProject = QStringLiteral("*") + QLatin1String(kProjectExtension);
+
+QString quotedTail(const MsgPair& head, const QString& name, const MsgPair& tail) {
+    return Msg(head) + name + Msg(tail);
+}
+
+FileDialogRequest projectDialog(const QString& fileName) {
+    FileDialogRequest request;
+    request.directory = LastProjectDir;
+    request.fileName = fileName;
+    request.filters = ProjectController::ProjectFilters();
+    return request;
+}
+
+void writeErrorBox(Prompter& prompter) {
+    boxes::error(prompter, GetLangMessage(QStringLiteral("ErrWriteFile")));
+}
+} // namespace
+
+ProjectController::ProjectController(Prompter& prompter, StatusSink& status, ProjectView& view,
+                                     const Clock& clock)
+    : prompter_(prompter), status_(status), view_(view), clock_(clock) {
+    SetProjectView(&view_);
+}
+
+ProjectController::~ProjectController() {
+    if (&projectView() == &view_)
+        SetProjectView(nullptr);
+}
+
+QStringList ProjectController::ProjectFilters() {
+    return {Msg(MsgProjectFilter), Msg(MsgAllFilesFilter)};
+}
+
+void ProjectController::clearDisplay() {
+    view_.ClearMemos();
+    view_.ClearGrid();
+}
+
+void ProjectController::ActionNewFileExecute() {
+    if (AskSaveChanges(prompter_) == PromptButton::Cancel)
+        return;
+    EnsureWorkspace(prompter_, clock_);
+    if (!ProjectFilePath.isEmpty()) {
+        switch (boxes::question(prompter_, Msg(MsgNewCommandQuestion))) {
+        case PromptButton::Yes:
+            if (!SaveProjectFile(ProjectFilePath, prompter_)) {
+                writeErrorBox(prompter_);
+                return;
+            }
+            break;
+        case PromptButton::No:
+            ClearWorkspaceFiles();
+            break;
+        default:
+            return;
+        }
+    }
+    FileDialogRequest request = projectDialog(kAnyProject);
+    QString chosen;
+    for (;;) {
+        chosen = prompter_.saveFileName(request);
+        if (chosen.isEmpty())
+            return;
+        if (QLatin1Char('.') + QFileInfo(chosen).suffix().toLower() == QLatin1String(kProjectExtension))
+            break;
+        request.fileName = chosen + QLatin1String(kProjectExtension);
+    }
+    if (CreateProjectFile(chosen, prompter_, clock_)) {
+        view_.NewLastOpened(chosen);
+        const QString name = NewApplicationTitle();
+        status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
+    }
+    clearDisplay();
+    view_.FormResize();
+}
+
+void ProjectController::ActionOpenExecute() {
+    if (AskSaveChanges(prompter_) == PromptButton::Cancel)
+        return;
+    const QString chosen = prompter_.openFileName(projectDialog(kAnyProject));
+    if (chosen.isEmpty())
+        return;
+    openChosen(chosen);
+}
+
+void ProjectController::itmProjectClick(const QString& path) {
+    if (AskSaveChanges(prompter_) == PromptButton::Cancel)
+        return;
+    view_.ResetCurrentResultRow();
+    QString chosen = path;
+    if (!QFileInfo::exists(chosen)) {
+        chosen = prompter_.openFileName(projectDialog(path));
+        if (chosen.isEmpty())
+            return;
+    }
+    openChosen(chosen);
+}
+
+void ProjectController::openChosen(const QString& path) {
+    ResetMergeCounters();
+    clearDisplay();
+    view_.ResetCurrentResultRow();
+    if (OpenProjectFile(path, prompter_, clock_)) {
+        view_.NewLastOpened(path);
+        const QString name = NewApplicationTitle();
+        status_.SetStatusBarGeneral(Msg(MsgOpenedProject) + name + QStringLiteral("\" (") +
+                                    QString::number(ProjectHeader.recordCount) + QLatin1Char(')'));
+        view_.FormResize();
+        prompter_.showReadSummary(int(ReadCount), int(AddedCount), int(MatchCount));
+        return;
+    }
+    // The project that was open before is still open and its workspace files are intact:
+    // show it again, keeping its modified state.
+    if (!ProjectFilePath.isEmpty()) {
+        const uint8_t modified = ProjectHeader.modified;
+        view_.FillMemoComment();
+        view_.FillStringGridOS();
+        view_.SelectFirstResult();
+        ProjectHeader.modified = modified;
+        NewApplicationTitle();
+    }
+}
+
+void ProjectController::ActionSaveExecute() {
+    if (ProjectFilePath.isEmpty())
+        return;
+    view_.FlushPendingComments();
+    if (SaveProjectFile(ProjectFilePath, prompter_)) {
+        NewApplicationTitle();
+        status_.SetStatusBarGeneral(Msg(MsgProjectSaved));
+    } else {
+        writeErrorBox(prompter_);
+    }
+}
+
+void ProjectController::ActionSaveAsExecute() {
+    if (ProjectFilePath.isEmpty())
+        return;
+    view_.FlushPendingComments();
+    const QString oldName = ProjectNameOf(ProjectFilePath);
+    const QString chosen = prompter_.saveFileName(projectDialog(ProjectFilePath));
+    if (chosen.isEmpty())
+        return;
+    ProjectFilePath = chosen; // stays even when the save fails; Save then writes here
+    if (SaveProjectFile(ProjectFilePath, prompter_)) {
+        const QString newName = NewApplicationTitle();
+        status_.SetStatusBarGeneral(Msg(MsgProjectWord) + oldName + Msg(MsgSavedAs) + newName +
+                                    QLatin1Char('"'));
+    } else {
+        NewApplicationTitle(); // the caption names the file that Save will write
+        writeErrorBox(prompter_);
+    }
+}
+
+void ProjectController::ActionCloseExecute() {
+    const QString name = ProjectNameOf(ProjectFilePath);
+    if (AskSaveChanges(prompter_) == PromptButton::Cancel)
+        return;
+    CloseProjectFile();
+    status_.SetStatusBarGeneral(quotedTail(MsgProjectWord, name, MsgClosedTail));
+    NewApplicationTitle();
+    view_.ResetCurrentResultRow();
+    clearDisplay();
+    view_.FormResize();
+}
+
+void ProjectController::ActionDeleteProjectExecute() {
+    if (ProjectFilePath.isEmpty())
+        return;
+    if (boxes::question(prompter_, Msg(MsgDeleteQuestion), PromptIcon::Warning) != PromptButton::Yes)
+        return;
+    const QString name = ProjectNameOf(ProjectFilePath);
+    view_.DelLastOpened(ProjectFilePath);
+    DeleteProjectFile();
+    status_.SetStatusBarGeneral(quotedTail(MsgProjectWord, name, MsgDeletedTail));
+    NewApplicationTitle();
+    view_.ResetCurrentResultRow();
+    clearDisplay();
+    view_.FormResize();
+}
+
+bool ProjectController::FormCloseQuery() {
+    return AskSaveChanges(prompter_) != PromptButton::Cancel;
+}
+
+bool ProjectController::CreateProjectForRead() {
+    const QString path = MakeNewProjectName();
+    const bool created = CreateProjectFile(path, prompter_, clock_);
+    if (created) {
+        QFile::remove(path); // the project exists only in the workspace until Save As names it
+        const QString name = NewApplicationTitle();
+        status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
+    }
+    clearDisplay();
+    return created;
+}

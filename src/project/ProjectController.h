@@ -1,0 +1,52 @@
+#pragma once
+// The project commands of the File menu (New, Open, open from the recent list, Save, Save As,
+// Close, Delete), the question before the main window closes, and the project that a read from
+// the instrument creates when none is open. The main window binds its actions to these methods;
+// everything the commands show goes through the Prompter, the StatusSink and the ProjectView.
+#include "core/Clock.h"
+
+#include <QString>
+#include <QStringList>
+
+class Prompter;
+class ProjectView;
+class StatusSink;
+
+class ProjectController {
+public:
+    // Installs `view` as the project window (SetProjectView) for the controller's lifetime.
+    ProjectController(Prompter& prompter, StatusSink& status, ProjectView& view,
+                      const Clock& clock = SystemClock::instance());
+    ~ProjectController();
+    ProjectController(const ProjectController&) = delete;
+    ProjectController& operator=(const ProjectController&) = delete;
+
+    void ActionNewFileExecute();
+    void ActionOpenExecute();
+    // Open from the recent list; `path` is the item's caption without "&".
+    void itmProjectClick(const QString& path);
+    void ActionSaveExecute();
+    void ActionSaveAsExecute();
+    void ActionCloseExecute();
+    void ActionDeleteProjectExecute();
+
+    // The close handler's question: false when the user cancelled (the window stays open).
+    bool FormCloseQuery();
+
+    // Before a read with no project open: a project NewProject<n> that exists only in the
+    // workspace. True when it was created. After the read and its summary the read action runs
+    // ActionSaveAsExecute so that the user names the file.
+    bool CreateProjectForRead();
+
+    // Filters of the project dialogs in the current language.
+    static QStringList ProjectFilters();
+
+private:
+    void openChosen(const QString& path);
+    void clearDisplay();
+
+    Prompter& prompter_;
+    StatusSink& status_;
+    ProjectView& view_;
+    const Clock& clock_;
+};

@@ -1,0 +1,260 @@
+#include "project/ProjectFile.h"
+
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "lang/LangFiles.h"
+#include "project/ProjectBoxes.h"
+#include "project/ProjectFileFormat.h"
+#include "project/ProjectMessages.h"
+#include "project/ProjectView.h"
+#include "project/ResultArchive.h"
+#include "project/Workspace.h"
+#include "settings/MainWindowSettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+
+QString ProjectFilePath;
+TProjectHeader ProjectHeader = NewProjectHeader();
+
+namespace boxes = project_boxes;
+
+namespace {
+
+QString commentPathIn(const QString& workspace) {
+    return joinPath(workspace, QLatin1String(kCommentFileName));
+}
+QString archivePathIn(const QString& workspace) {
+    return joinPath(workspace, QLatin1String(kArchiveFileName));
+}
+
+// The new workspace files have replaced only part of the previous project's files: that project
+// can no longer be saved, so it is closed (its file on disk stays as it is).
+void closeDamagedPrevious(Prompter& prompter) {
+    if (!ProjectFilePath.isEmpty()) {
+        ProjectFilePath.clear();
+        projectView().ClearUndoRedo();
+        NewApplicationTitle();
+        projectView().ClearMemos();
+        projectView().ClearGrid();
+    }
+    boxes::notice(prompter, Msg(MsgCantCreateTemp));
+}
+
+// The workspace files of a new project are now in place.
+void adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
+    InvalidateArchiveIndex();
+    projectView().ClearUndoRedo();
+    CommentStoreFile = commentPathIn(WorkspaceDir);
+    ArchiveFile = archivePathIn(WorkspaceDir);
+    ProjectHeader = header;
+    ProjectFilePath = path;
+}
+
+} // namespace
+
+QString MakeNewProjectName(const QString& folder) {
+    QString candidate;
+    for (int k = 0; k < 10000; ++k) {
+        candidate =
+            joinPath(folder, QStringLiteral("NewProject%1").arg(k) + QLatin1String(kProjectExtension));
+        if (!QFileInfo::exists(candidate))
+            break;
+    }
+    return candidate;
+}
+
+QString MakeNewProjectName() {
+    return MakeNewProjectName(LastProjectDir);
+}
+
+QString ProjectNameOf(const QString& path) {
+    QString name = QFileInfo(path).fileName();
+    const qsizetype at = name.indexOf(QLatin1String(kProjectExtension));
+    if (at >= 0)
+        name.remove(at, qsizetype(std::strlen(kProjectExtension)));
+    return name;
+}
+
+bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
+    EnsureWorkspace(prompter, clock);
+    if (WorkspaceDir.isEmpty()) {
+        boxes::plain(prompter, Msg(MsgNoTempFolder));
+        return false;
+    }
+    const QFileInfo existing(path);
+    if (existing.exists() && existing.size() != 0 &&
+        boxes::show(prompter, Msg(MsgFileExists), {PromptButton::Yes, PromptButton::No}, PromptIcon::Question,
+                    PromptButton::No) != PromptButton::Yes)
+        return false;
+
+    const TProjectHeader header = NewProjectHeader();
+    ResetMergeCounters();
+    {
+        QSaveFile file(path);
+        const QByteArray bytes = ProjectHeaderBytes(header);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return false;
+    }
+    QSaveFile comment(commentPathIn(WorkspaceDir));
+    QSaveFile archive(archivePathIn(WorkspaceDir));
+    if (!comment.open(QIODevice::WriteOnly) || !archive.open(QIODevice::WriteOnly) || !comment.commit())
+        return false;
+    if (!archive.commit()) {
+        closeDamagedPrevious(prompter);
+        return false;
+    }
+    adoptWorkspaceFiles(path, header);
+    return true;
+}
+
+bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
+    EnsureWorkspace(prompter, clock);
+    if (WorkspaceDir.isEmpty()) {
+        boxes::plain(prompter, Msg(MsgNoTempFolder));
+        return false;
+    }
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        boxes::notice(prompter, Msg(MsgCantOpenProject));
+        return false;
+    }
+    const qint64 fileSize = source.size();
+    char head[kProjectHeaderSize];
+    if (fileSize < kProjectHeaderSize || source.read(head, kProjectHeaderSize) != kProjectHeaderSize) {
+        boxes::error(prompter, Msg(MsgProjectDamaged));
+        return false;
+    }
+    TProjectHeader header = ProjectHeaderFromBytes(head);
+    // Claimed block sizes are checked against what the file holds before anything is copied.
+    const quint64 remaining = quint64(fileSize - kProjectHeaderSize);
+    const quint64 commentBytes = header.commentLength;
+    const quint64 archiveBytes = quint64(header.recordCount) * kResultRecordSize;
+
+    // The blocks go to new files beside the workspace files; those are replaced only when both
+    // blocks were copied completely.
+    QSaveFile comment(commentPathIn(WorkspaceDir));
+    if (!comment.open(QIODevice::WriteOnly)) {
+        boxes::notice(prompter, Msg(MsgCantCreateTemp));
+        return false;
+    }
+    if (commentBytes != 0 &&
+        (commentBytes > remaining || !CopyFileBytes(&comment, &source, qint64(commentBytes)))) {
+        boxes::notice(prompter, Msg(MsgCantCopyProject));
+        return false;
+    }
+    QSaveFile archive(archivePathIn(WorkspaceDir));
+    if (!archive.open(QIODevice::WriteOnly)) {
+        boxes::notice(prompter, Msg(MsgCantCreateTemp));
+        return false;
+    }
+    if (archiveBytes != 0 && (archiveBytes > remaining - commentBytes ||
+                              !CopyFileBytes(&archive, &source, qint64(archiveBytes)))) {
+        boxes::notice(prompter, Msg(MsgCantCopyProject));
+        return false;
+    }
+    source.close();
+    if (!comment.commit()) {
+        boxes::notice(prompter, Msg(MsgCantCreateTemp));
+        return false;
+    }
+    if (!archive.commit()) {
+        closeDamagedPrevious(prompter);
+        return false;
+    }
+    adoptWorkspaceFiles(path, header);
+    projectView().FillMemoComment();
+    projectView().FillStringGridOS();
+    projectView().SelectFirstResult();
+    ProjectHeader.modified = 0;
+    return true;
+}
+
+bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString& commentFile,
+                    const QString& archiveFile) {
+    QFile comment(commentFile);
+    if (!comment.open(QIODevice::ReadOnly))
+        return false;
+    QFile archive(archiveFile);
+    if (!archive.open(QIODevice::ReadOnly))
+        return false;
+    TProjectHeader written = header;
+    std::memcpy(written.version, "1.00", 4);
+    written.commentLength = uint32_t(comment.size());
+    written.modified = 0;
+    return WriteProjectFileData(out, written, &comment, comment.size(), &archive, archive.size());
+}
+
+bool SaveProjectFile(const QString& path, Prompter& prompter) {
+    // The target is replaced only by commit(), after every byte has been written.
+    QSaveFile out(path);
+    while (!out.open(QIODevice::WriteOnly)) {
+        const QString text = GetLangMessage(QStringLiteral("ErrSaveFile1")) + QLatin1Char('"') + path +
+                             QLatin1Char('"') + GetLangMessage(QStringLiteral("ErrSaveFile2"));
+        if (askRetryCancel(prompter, text, ApplicationTitle) != PromptButton::Retry)
+            return false;
+    }
+    const qint64 commentLength = QFileInfo(CommentStoreFile).size();
+    if (!WriteProjectTo(&out, ProjectHeader, CommentStoreFile, ArchiveFile)) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit())
+        return false;
+    std::memcpy(ProjectHeader.version, "1.00", 4);
+    ProjectHeader.commentLength = uint32_t(commentLength);
+    ProjectHeader.modified = 0;
+    projectView().MarkHistoryModified();
+    return true;
+}
+
+PromptButton AskSaveChanges(Prompter& prompter) {
+    if (ProjectFilePath.isEmpty() || ProjectHeader.modified == 0)
+        return PromptButton::No;
+    projectView().FlushPendingComments();
+    const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
+    if (answer == PromptButton::Yes)
+        SaveProjectFile(ProjectFilePath, prompter); // the command goes on whatever the outcome
+    return answer;
+}
+
+void CloseProjectFile() {
+    ProjectFilePath.clear();
+    projectView().ClearUndoRedo();
+}
+
+void DeleteProjectFile() {
+    ClearWorkspaceFiles();
+    InvalidateArchiveIndex();
+    QFile::remove(ProjectFilePath);
+    ProjectFilePath.clear();
+}
+
+bool RaiseModifiedFlag() {
+    if (ProjectHeader.modified == 1)
+        return false;
+    ProjectHeader.modified = 1;
+    return true;
+}
+
+void MarkModified() {
+    if (RaiseModifiedFlag())
+        NewApplicationTitle();
+}
+
+QString NewApplicationTitle() {
+    const QString title = GetLangMessage(QStringLiteral("Title"));
+    const QString name = ProjectNameOf(ProjectFilePath);
+    QString caption = title;
+    if (!name.isEmpty()) {
+        caption += QStringLiteral(" - ") + name;
+        if (ProjectHeader.modified == 1)
+            caption += QStringLiteral(" *");
+    }
+    ApplicationTitle = caption;
+    projectView().SetWindowCaption(caption);
+    return name;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The open project and its file: creating, opening, saving, closing and deleting, the
+// unsaved-changes question and the window title. Main thread only (the merge raises the
+// modified flag through RaiseModifiedFlag on the device thread while the main thread waits).
+//
+// Safety: saving writes a temporary file beside the target and replaces the target only when
+// every byte is written; the modified flag is cleared only after that. Creating and opening
+// build the new workspace files beside the old ones and put them in place only when complete,
+// so a failure leaves the project that was open before as it was.
+#include "core/Clock.h"
+#include "core/Prompter.h"
+#include "project/ProjectHeader.h"
+
+#include <QString>
+
+// Full path of the open project file; empty when no project is open.
+extern QString ProjectFilePath;
+// Header of the open project (version, comment length, record count, modified flag).
+extern TProjectHeader ProjectHeader;
+
+// LastProjectDir + "NewProject" + k + ".talvoprj" for the first k (0..9999) without a file;
+// k = 9999 when all exist.
+QString MakeNewProjectName();
+QString MakeNewProjectName(const QString& folder);
+
+// The project name shown in titles and messages: the file name without its folder and without
+// the first ".talvoprj".
+QString ProjectNameOf(const QString& path);
+
+bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock = SystemClock::instance());
+bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock = SystemClock::instance());
+// Packs the workspace files into the project file at path. True when the file was written
+// completely; on false the file at path is exactly as it was before.
+bool SaveProjectFile(const QString& path, Prompter& prompter);
+// Packs header + comment file + archive into `out` (the header's modified flag written as 0 and
+// its comment length as the comment file's size). False on any read or write failure.
+bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString& commentFile,
+                    const QString& archiveFile);
+
+// No when nothing is open or nothing changed; otherwise asks MsgDataChanged (Yes saves).
+PromptButton AskSaveChanges(Prompter& prompter);
+void CloseProjectFile();
+void DeleteProjectFile();
+
+// Sets the modified flag once and renews the window title. Main thread.
+void MarkModified();
+// Sets the modified flag; true when it was 0 (the title then needs renewing). Any thread.
+bool RaiseModifiedFlag();
+// Sets the caption and ApplicationTitle from "Title", the project name and " *" when modified.
+// Returns the project name (empty when no project is open).
+QString NewApplicationTitle();

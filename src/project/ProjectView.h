@@ -1,0 +1,47 @@
+#pragma once
+// What project storage needs of the main window and of the parts that sit around it: the window
+// caption, the results grid, the two comment memos, the recent-projects list, undo and redo.
+// Every call is made on the main thread. Each method does nothing by default, so a part that
+// does not exist yet simply has no effect.
+#include "model/ResultRecord.h"
+
+#include <QString>
+
+class ProjectView {
+public:
+    virtual ~ProjectView() = default;
+
+    // Main window.
+    virtual void SetWindowCaption(const QString& caption) { (void)caption; }
+    virtual void FormResize() {}
+    // Empties MemoComment and MemoCommentOS. Must not count as typing (no comment is written
+    // and the project is not marked modified).
+    virtual void ClearMemos() {}
+
+    // Results grid.
+    virtual void StringGridOSAddLine(const ResultRecord& record) { (void)record; }
+    virtual void FillStringGridOS() {}
+    virtual void ClearGrid() {}
+
+    // Comments.
+    virtual void FillMemoComment() {}
+    // Runs the comment timer's handler now when the timer is running.
+    virtual void FlushPendingComments() {}
+    // StringGridOSSelectCell for column 1, row 1, as if the user had picked the first result.
+    virtual void SelectFirstResult() {}
+    // CurrentResultRow = 0.
+    virtual void ResetCurrentResultRow() {}
+
+    // Recent projects list.
+    virtual void NewLastOpened(const QString& path) { (void)path; }
+    virtual void DelLastOpened(const QString& path) { (void)path; }
+
+    // Undo and redo.
+    virtual void ClearUndoRedo() {}
+    virtual void MarkHistoryModified() {}
+};
+
+// The view that project storage talks to: the installed one, or one that does nothing.
+ProjectView& projectView();
+// Installs the view (nullptr: none). The project controller installs its view while it lives.
+void SetProjectView(ProjectView* view);

@@ -1,0 +1,287 @@
+#include "project/ResultArchive.h"
+
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "core/Prompter.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectMessages.h"
+#include "project/ProjectView.h"
+#include "project/Workspace.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHashFunctions>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+uint32_t ReadCount = 0;
+uint32_t AddedCount = 0;
+uint32_t MatchCount = 0;
+
+void ResetMergeCounters() {
+    ReadCount = 0;
+    AddedCount = 0;
+    MatchCount = 0;
+}
+
+namespace {
+
+using RecordBytes = std::array<unsigned char, kResultRecordSize>;
+
+struct RecordBytesHash {
+    size_t operator()(const RecordBytes& bytes) const noexcept {
+        return qHashBits(bytes.data(), bytes.size());
+    }
+};
+
+RecordBytes bytesOf(const ResultRecord& record) {
+    RecordBytes bytes;
+    std::memcpy(bytes.data(), &record, bytes.size());
+    return bytes;
+}
+
+// The records of the archive as a set, valid for the file of the noted path, size and time.
+// Every append checks them, so a merge never scans the archive again.
+struct ArchiveIndex {
+    std::mutex mutex;
+    bool valid = false;
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    std::unordered_set<RecordBytes, RecordBytesHash> records;
+
+    bool matches(const QString& p, qint64 s, const QDateTime& m) const {
+        return valid && path == p && size == s && modified == m;
+    }
+
+    // Reads the archive record by record up to the first short read.
+    void rebuild(QFile& file, const QString& p, qint64 s, const QDateTime& m) {
+        records.clear();
+        valid = false;
+        const QByteArray all = file.readAll();
+        const qsizetype whole = all.size() / kResultRecordSize;
+        records.reserve(size_t(whole));
+        for (qsizetype i = 0; i < whole; ++i) {
+            RecordBytes bytes;
+            std::memcpy(bytes.data(), all.constData() + i * kResultRecordSize, bytes.size());
+            records.insert(bytes);
+        }
+        path = p;
+        size = s;
+        modified = m;
+        valid = true;
+    }
+};
+
+ArchiveIndex& archiveIndex() {
+    static ArchiveIndex index;
+    return index;
+}
+
+class DirectSink final : public ArchiveMergeSink {
+public:
+    void recordAdded(const ResultRecord& record) override { projectView().StringGridOSAddLine(record); }
+    void projectModified() override { NewApplicationTitle(); }
+};
+
+QString quoted(const QString& path) {
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+bool retry(Prompter& prompter, const QString& text) {
+    return askRetryCancel(prompter, text, ApplicationTitle) == PromptButton::Retry;
+}
+
+// Steps shared by deletion and reordering: open the source, create the temporary file.
+int openForRewrite(QFile& source, QFile& target, Prompter& prompter) {
+    while (!source.open(QIODevice::ReadOnly)) {
+        if (!retry(prompter, Msg(MsgCantOpenFile) + quoted(source.fileName())))
+            return ArchiveReadFailed;
+    }
+    while (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!retry(prompter, Msg(MsgCantOpenFile) + quoted(target.fileName()))) {
+            source.close();
+            return ArchiveWriteFailed;
+        }
+    }
+    return ArchiveRewriteDone;
+}
+
+int abandonRewrite(QFile& source, QFile& target, int code) {
+    source.close();
+    target.close();
+    QFile::remove(target.fileName());
+    return code;
+}
+
+// Closes both files and puts the temporary file in place of the archive.
+int replaceArchive(QFile& source, QFile& target, Prompter& prompter) {
+    if (!target.flush())
+        return abandonRewrite(source, target, ArchiveWriteFailed);
+    source.close();
+    target.close();
+    const QString path = source.fileName();
+    const QString temp = target.fileName();
+    while (!QFile::remove(path)) {
+        if (!retry(prompter, Msg(MsgCantDeleteFile) + quoted(path)))
+            return ArchiveRewriteCancelled; // the new archive stays beside the old one
+    }
+    while (!QFile::rename(temp, path)) {
+        if (!retry(prompter, Msg(MsgCantRenameFile) + QLatin1Char('"') + temp + Msg(MsgRenameTo) + path +
+                                 QLatin1Char('"')))
+            return ArchiveRewriteCancelled; // the archive now exists only under the temporary name
+    }
+    InvalidateArchiveIndex();
+    return ArchiveRewriteDone;
+}
+
+} // namespace
+
+ArchiveMergeSink& DirectMergeSink() {
+    static DirectSink sink;
+    return sink;
+}
+
+void InvalidateArchiveIndex() {
+    ArchiveIndex& index = archiveIndex();
+    std::lock_guard guard(index.mutex);
+    index.valid = false;
+    index.records.clear();
+}
+
+void MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink) {
+    if (!RecordIsValid(record))
+        return;
+    AppendIfNew(record, sink);
+}
+
+void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
+    const QString path = ArchiveFile;
+    const RecordBytes bytes = bytesOf(record);
+    ArchiveIndex& index = archiveIndex();
+    {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return;
+        std::lock_guard guard(index.mutex);
+        const qint64 size = in.size();
+        const QDateTime modified = in.fileTime(QFileDevice::FileModificationTime);
+        if (!index.matches(path, size, modified))
+            index.rebuild(in, path, size, modified);
+        if (index.records.count(bytes) != 0) {
+            ++ReadCount;
+            ++MatchCount;
+            return;
+        }
+    }
+    ++ReadCount;
+
+    QFile out(path);
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return;
+    const qint64 size = out.size();
+    if (!out.seek(size) ||
+        out.write(reinterpret_cast<const char*>(&record), kResultRecordSize) != kResultRecordSize) {
+        // Cut back to the noted size so that later appends stay aligned on whole records.
+        out.resize(size);
+        out.close();
+        InvalidateArchiveIndex();
+        return;
+    }
+    const QDateTime modified = out.fileTime(QFileDevice::FileModificationTime);
+    out.close();
+    {
+        std::lock_guard guard(index.mutex);
+        if (index.valid && index.path == path && index.size == size) {
+            // A record behind a torn tail is not found by a record-by-record reading either.
+            if (size % kResultRecordSize == 0)
+                index.records.insert(bytes);
+            index.size = size + kResultRecordSize;
+            index.modified = modified;
+        } else {
+            index.valid = false;
+        }
+    }
+    sink.recordAdded(record);
+    ProjectHeader.recordCount = uint32_t(size / kResultRecordSize + 1);
+    ++AddedCount;
+    if (RaiseModifiedFlag())
+        sink.projectModified();
+}
+
+int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompter) {
+    if (path != ArchiveFile)
+        return ArchiveNotWorkspace;
+    const qint64 count = ProjectHeader.recordCount;
+    if (first < 1 || last < first || last > count)
+        return ArchiveReadFailed; // rows that the archive does not hold cannot be read
+    QFile source(path);
+    QFile target(path + QLatin1String(kArchiveTempSuffix));
+    if (const int code = openForRewrite(source, target, prompter); code != ArchiveRewriteDone)
+        return code;
+    char buffer[kResultRecordSize];
+    for (qint64 k = 1; k <= count; ++k) {
+        if (k >= first && k <= last) {
+            if (!source.seek(k * kResultRecordSize))
+                return abandonRewrite(source, target, ArchiveReadFailed);
+            continue;
+        }
+        if (source.read(buffer, kResultRecordSize) != kResultRecordSize)
+            return abandonRewrite(source, target, ArchiveReadFailed);
+        if (target.write(buffer, kResultRecordSize) != kResultRecordSize)
+            return abandonRewrite(source, target, ArchiveWriteFailed);
+    }
+    if (const int code = replaceArchive(source, target, prompter); code != ArchiveRewriteDone)
+        return code;
+    ProjectHeader.recordCount -= uint32_t(last - first + 1);
+    MarkModified();
+    return ArchiveRewriteDone;
+}
+
+int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompter& prompter) {
+    if (path != ArchiveFile)
+        return ArchiveNotWorkspace;
+    if (n < 0 || n > indices.size())
+        return ArchiveReadFailed;
+    QFile source(path);
+    QFile target(path + QLatin1String(kArchiveTempSuffix));
+    if (const int code = openForRewrite(source, target, prompter); code != ArchiveRewriteDone)
+        return code;
+    char buffer[kResultRecordSize];
+    for (int i = 0; i < n; ++i) {
+        const qint64 offset = qint64(indices[i]) * kResultRecordSize;
+        if (indices[i] < 0 || !source.seek(offset) ||
+            source.read(buffer, kResultRecordSize) != kResultRecordSize)
+            return abandonRewrite(source, target, ArchiveReadFailed);
+        if (target.write(buffer, kResultRecordSize) != kResultRecordSize)
+            return abandonRewrite(source, target, ArchiveWriteFailed);
+    }
+    if (const int code = replaceArchive(source, target, prompter); code != ArchiveRewriteDone)
+        return code;
+    MarkModified();
+    return ArchiveRewriteDone;
+}
+
+QString ResultKey(const ResultRecord& record) {
+    const auto two = [](unsigned v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return QLatin1Char('N') + two(record.year) + two(record.month) + two(record.day) + two(record.hour) +
+           two(record.minute) + two(record.second) +
+           QStringLiteral("%1").arg(unsigned(record.number), 6, 10, QLatin1Char('0'));
+}
+
+QString ResultCommentKey(const QString& path, int index) {
+    if (path != ArchiveFile || index < 0)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 offset = qint64(index) * kResultRecordSize;
+    ResultRecord record;
+    if (!file.seek(offset) || file.pos() != offset ||
+        file.read(reinterpret_cast<char*>(&record), kResultRecordSize) != kResultRecordSize)
+        return {};
+    return ResultKey(record);
+}

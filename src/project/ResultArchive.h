@@ -1,0 +1,69 @@
+#pragma once
+// The result archive of the open project ("TmpArch.arch" in the workspace): a plain sequence of
+// 56-byte records in grid order. Records read from the instrument are merged into it (invalid
+// and already present ones skipped and counted); rows are deleted and reordered by rewriting it
+// through "TmpArch.arch.tmp".
+#include "model/ResultRecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+class Prompter;
+
+// Counters of one merge: valid records offered (and valid records loaded into the grid),
+// records appended, valid records already present.
+extern uint32_t ReadCount;
+extern uint32_t AddedCount;
+extern uint32_t MatchCount;
+void ResetMergeCounters();
+
+// Visible effects of a merge. The merge runs on the device exchange thread; an implementation
+// used there hands both calls over to the main thread and waits for them to finish.
+class ArchiveMergeSink {
+public:
+    virtual ~ArchiveMergeSink() = default;
+    // The record was appended: add its row at the bottom of the results grid.
+    virtual void recordAdded(const ResultRecord& record) = 0;
+    // The project's modified flag has just gone to 1: renew the window title.
+    virtual void projectModified() = 0;
+};
+
+// A sink for merges on the main thread: the row goes to projectView(), the title is renewed
+// with NewApplicationTitle.
+ArchiveMergeSink& DirectMergeSink();
+
+// Drops a record that is not valid (number 0 or 0xFFFF, bad CRC) without counting it; else
+// AppendIfNew. Safe to call from the device exchange thread while the main thread waits.
+void MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink);
+// A record equal in all 56 bytes to a stored one counts as read and matched; any other is
+// appended (read and added) and shown; a short write is rolled back (read only).
+void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink);
+
+// Forgets the in-memory index of the archive's records. Whoever replaces the archive other than
+// through this module (undo and redo) calls it; the merge also notices a changed size or time.
+void InvalidateArchiveIndex();
+
+// Result codes of DeleteArchiveRows and ReorderArchive.
+enum ArchiveRewriteResult : int {
+    ArchiveRewriteDone = 0,
+    ArchiveReadFailed = 1,       // cannot open or read the archive
+    ArchiveWriteFailed = 2,      // cannot create or write the new file
+    ArchiveNotWorkspace = 3,     // path is not ArchiveFile
+    ArchiveRewriteCancelled = 4, // user cancelled after a delete or rename failure
+};
+
+// Removes records first..last (1-based, first <= last <= record count) and lowers the record
+// count. File problems ask Retry/Cancel through the prompter.
+int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompter);
+// Rewrites the archive as records indices[0], ..., indices[n-1] (0-based); n must be the record
+// count and the indices a permutation. n = 0 leaves an empty archive.
+int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompter& prompter);
+
+// "N" + year, month, day, hour, minute, second (two digits at least) + number (six digits at
+// least): the key of a result's comment, e.g. N240315143005000123.
+QString ResultKey(const ResultRecord& record);
+// The key of archive record `index` (0-based); empty when path is not ArchiveFile or the
+// record cannot be read.
+QString ResultCommentKey(const QString& path, int index);

@@ -1,0 +1,51 @@
+#pragma once
+// The running program's private folder under the system's temporary folder. A project is never
+// edited inside its project file: its parts live here while it is open ("TmpArch.arch",
+// "TmpComment.arch", the undo and redo snapshots). One workspace per run, created the first
+// time it is needed and removed at the end; workspaces left behind by earlier runs are cleaned
+// up when a new one is created.
+//
+// Two running copies never share a workspace: the chosen folder is claimed by creating it
+// (a folder that already exists is never chosen) and held by a lock file inside it, and the
+// clean-up leaves alone every folder whose lock belongs to a live process.
+#include <QString>
+
+class Clock;
+class Prompter;
+
+// Full path of the workspace folder without a trailing separator; empty while there is none.
+extern QString WorkspaceDir;
+// WorkspaceDir + "/TmpComment.arch" and WorkspaceDir + "/TmpArch.arch"; set when a project is
+// created or opened.
+extern QString CommentStoreFile;
+extern QString ArchiveFile;
+
+inline constexpr const char* kWorkspaceBaseName = "TalvoSB7";
+inline constexpr int kWorkspaceNameCount = 1000; // TalvoSB7_0 .. TalvoSB7_999
+inline constexpr int kStaleWorkspaceDays = 7;
+inline constexpr const char* kArchiveFileName = "TmpArch.arch";
+inline constexpr const char* kCommentFileName = "TmpComment.arch";
+inline constexpr const char* kArchiveTempSuffix = ".tmp";
+// Lock file of the running copy that owns a workspace. Never deleted by ClearWorkspaceFiles.
+inline constexpr const char* kWorkspaceLockName = "TalvoSB7.lock";
+
+// The folder the workspaces go into: the temporary folder with a trailing "/", or "/tmp/" when
+// the temporary folder is missing or is the program folder.
+QString WorkspaceBaseFolder();
+// Name of workspace candidate n under `base` (which ends with "/").
+QString WorkspaceCandidate(const QString& base, int n);
+
+// Makes sure the workspace exists. Afterwards WorkspaceDir is set unless the user cancelled the
+// Retry/Cancel box of a folder that cannot be created, or all 1000 names are taken; the caller
+// then reports MsgNoTempFolder. Old workspaces are cleaned up first (seven-day rule).
+void EnsureWorkspace(Prompter& prompter, const Clock& clock);
+
+// Deletes the entries of `folder` one by one, stopping at the first entry written within the
+// last `limitDays` days (limit 0: no stop), then removes the folder if it is empty. An entry
+// whose time cannot be read counts as old; entries that cannot be deleted (subfolders) stay.
+void CleanStaleFolder(const QString& folder, int limitDays, const Clock& clock);
+
+// Deletes every file of the workspace (the folder and its lock stay).
+void ClearWorkspaceFiles();
+// Empties and removes the workspace at the end of the run; WorkspaceDir becomes empty.
+void RemoveWorkspace();

@@ -1,0 +1,180 @@
+#include "ProjectTestData.h"
+#include "ProjectTestEnv.h"
+#include "support/ScriptedPrompter.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+struct RecordingSink : ArchiveMergeSink {
+    QList<int> rows; // numbers of the records added to the grid
+    int modified = 0;
+    void recordAdded(const ResultRecord& r) override { rows << r.number; }
+    void projectModified() override { ++modified; }
+};
+
+// Lets writes beyond `bytes` fail in this process (as on a full disk) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+class ArchiveTest : public ProjectEnv {
+protected:
+    void SetUp() override {
+        ProjectEnv::SetUp();
+        ArchiveFile = joinPath(temp_.path(), QStringLiteral("TmpArch.arch"));
+        writeFileBytes(ArchiveFile, {});
+        ProjectFilePath = project(QStringLiteral("site.talvoprj"));
+    }
+    // An archive of `records`, with the header counting them and the project unmodified.
+    void setArchive(const QList<ResultRecord>& records) {
+        writeFileBytes(ArchiveFile, recordsBytes(records));
+        ProjectHeader.recordCount = uint32_t(records.size());
+        ProjectHeader.modified = 0;
+        InvalidateArchiveIndex();
+    }
+    QList<int> archiveNumbers() const {
+        QList<int> out;
+        const QByteArray bytes = readFileBytes(ArchiveFile);
+        for (qsizetype at = 0; at + 56 <= bytes.size(); at += 56)
+            out << reinterpret_cast<const ResultRecord*>(bytes.constData() + at)->number;
+        return out;
+    }
+    static QList<int> numbers(std::initializer_list<int> list) { return QList<int>(list); }
+    RecordingSink sink_;
+    ScriptedPrompter prompter_;
+};
+
+} // namespace
+
+TEST_F(ArchiveTest, ReadingTheSameResultsTwiceMatchesThemAll) {
+    const QList<ResultRecord> results = makeRecords(20);
+    for (const ResultRecord& r : results)
+        MergeDeviceRecord(r, sink_);
+    EXPECT_EQ((std::array{ReadCount, AddedCount, MatchCount}), (std::array{20u, 20u, 0u}));
+    EXPECT_EQ(sink_.rows.size(), 20);
+    EXPECT_EQ(sink_.modified, 1); // the flag goes up once
+    EXPECT_EQ(ProjectHeader.recordCount, 20u);
+
+    ResetMergeCounters();
+    for (const ResultRecord& r : results)
+        MergeDeviceRecord(r, sink_);
+    EXPECT_EQ((std::array{ReadCount, AddedCount, MatchCount}), (std::array{20u, 0u, 20u}));
+    EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes(results));
+}
+
+TEST_F(ArchiveTest, InvalidRecordsAreNotCountedAndAnyDifferenceIsANewResult) {
+    ResultRecord zero = makeRecord(0);
+    ResultRecord blank = makeRecord(0xFFFF);
+    ResultRecord damaged = makeRecord(7);
+    damaged.force += 1.0f; // CRC no longer checks
+    ResultRecord stored = makeRecord(8);
+    ResultRecord sameNumber = makeRecord(8, 1); // other time, own valid CRC
+    for (const ResultRecord& r : {zero, blank, damaged, stored, sameNumber})
+        MergeDeviceRecord(r, sink_);
+    EXPECT_EQ((std::array{ReadCount, AddedCount, MatchCount}), (std::array{2u, 2u, 0u}));
+    EXPECT_EQ(archiveNumbers(), numbers({8, 8}));
+}
+
+TEST_F(ArchiveTest, MergeFollowsAnArchiveChangedBehindItsBack) {
+    const ResultRecord r = makeRecord(1);
+    MergeDeviceRecord(r, sink_);
+    writeFileBytes(ArchiveFile, {}); // emptied by someone else
+    MergeDeviceRecord(r, sink_);
+    EXPECT_EQ(AddedCount, 2u);
+    EXPECT_EQ(archiveNumbers(), numbers({1}));
+
+    QFile::remove(ArchiveFile); // no archive: the record is dropped uncounted
+    MergeDeviceRecord(makeRecord(2), sink_);
+    EXPECT_EQ(ReadCount, 2u);
+}
+
+TEST_F(ArchiveTest, ShortWriteIsRolledBackSoLaterAppendsStayAligned) {
+    setArchive(makeRecords(2));
+    {
+        FileSizeLimit limit(2 * 56 + 20);
+        MergeDeviceRecord(makeRecord(3), sink_);
+    }
+    EXPECT_EQ((std::array{ReadCount, AddedCount, MatchCount}), (std::array{1u, 0u, 0u}));
+    EXPECT_EQ(QFileInfo(ArchiveFile).size(), 2 * 56);
+    EXPECT_EQ(ProjectHeader.modified, 0);
+    MergeDeviceRecord(makeRecord(3), sink_);
+    EXPECT_EQ(archiveNumbers(), numbers({1, 2, 3}));
+    EXPECT_EQ(ProjectHeader.recordCount, 3u);
+}
+
+TEST_F(ArchiveTest, DeletingRowsThreeToFiveOfTen) {
+    setArchive(makeRecords(10));
+    EXPECT_EQ(DeleteArchiveRows(ArchiveFile, 3, 5, prompter_), ArchiveRewriteDone);
+    EXPECT_EQ(archiveNumbers(), numbers({1, 2, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(ProjectHeader.recordCount, 7u);
+    EXPECT_EQ(ProjectHeader.modified, 1);
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - site *"));
+    EXPECT_FALSE(QFileInfo::exists(ArchiveFile + QStringLiteral(".tmp")));
+    // The merge sees the rewritten archive: a deleted result is new again.
+    MergeDeviceRecord(makeRecord(4), sink_);
+    EXPECT_EQ(AddedCount, 1u);
+}
+
+TEST_F(ArchiveTest, RewriteFailuresReturnTheirCodes) {
+    setArchive(makeRecords(3));
+    EXPECT_EQ(DeleteArchiveRows(ArchiveFile + QStringLiteral("x"), 1, 1, prompter_), ArchiveNotWorkspace);
+    EXPECT_EQ(DeleteArchiveRows(ArchiveFile, 2, 4, prompter_), ArchiveReadFailed); // beyond the count
+
+    QFile::remove(ArchiveFile);
+    prompter_.answer(PromptButton::Retry).answer(PromptButton::Cancel);
+    EXPECT_EQ(DeleteArchiveRows(ArchiveFile, 1, 1, prompter_), ArchiveReadFailed);
+    ASSERT_EQ(prompter_.messageTexts().size(), 2);
+    EXPECT_EQ(prompter_.messageTexts()[0],
+              QStringLiteral("Can not open file \"") + ArchiveFile + QLatin1Char('"'));
+    EXPECT_EQ(ProjectHeader.recordCount, 3u);
+    EXPECT_EQ(ProjectHeader.modified, 0);
+
+    // Fewer records in the file than the header says: a short read, the temporary file goes.
+    writeFileBytes(ArchiveFile, recordsBytes(makeRecords(2)));
+    EXPECT_EQ(DeleteArchiveRows(ArchiveFile, 1, 1, prompter_), ArchiveReadFailed);
+    EXPECT_FALSE(QFileInfo::exists(ArchiveFile + QStringLiteral(".tmp")));
+    EXPECT_EQ(archiveNumbers(), numbers({1, 2}));
+}
+
+TEST_F(ArchiveTest, ReorderingKeepsEachCommentKeyWithItsResult) {
+    setArchive(makeRecords(3));
+    const QString keyOfThird = ResultCommentKey(ArchiveFile, 2);
+    EXPECT_EQ(ReorderArchive(ArchiveFile, {2, 0, 1}, 3, prompter_), ArchiveRewriteDone);
+    EXPECT_EQ(archiveNumbers(), numbers({3, 1, 2}));
+    EXPECT_EQ(ProjectHeader.recordCount, 3u);
+    EXPECT_EQ(ProjectHeader.modified, 1);
+    EXPECT_EQ(ResultCommentKey(ArchiveFile, 0), keyOfThird);
+    EXPECT_EQ(ReorderArchive(ArchiveFile, {5}, 1, prompter_), ArchiveReadFailed);
+    EXPECT_EQ(ReorderArchive(ArchiveFile, {}, 0, prompter_), ArchiveRewriteDone);
+    EXPECT_EQ(QFileInfo(ArchiveFile).size(), 0);
+}
+
+TEST_F(ArchiveTest, CommentKeys) {
+    ResultRecord r = makeRecord(123);
+    r.year = 24, r.month = 3, r.day = 15, r.hour = 14, r.minute = 30, r.second = 5;
+    EXPECT_EQ(ResultKey(r), QStringLiteral("N240315143005000123"));
+    r.year = 100;
+    r.number = 65534;
+    EXPECT_EQ(ResultKey(r), QStringLiteral("N1000315143005065534"));
+    setArchive({makeRecord(1)});
+    EXPECT_FALSE(ResultCommentKey(ArchiveFile, 0).isEmpty());
+    EXPECT_TRUE(ResultCommentKey(ArchiveFile, 1).isEmpty());
+    EXPECT_TRUE(ResultCommentKey(ArchiveFile + QStringLiteral("x"), 0).isEmpty());
+}

@@ -1,0 +1,116 @@
+#include "ProjectTestEnv.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QLockFile>
+
+namespace {
+class WorkspaceTest : public ProjectEnv {
+protected:
+    QString candidate(int n) const { return WorkspaceCandidate(base(), n); }
+    // A left-behind workspace with one file written `daysAgo` days before the clock's now.
+    void oldWorkspace(int n, double daysAgo) {
+        const QString file = joinPath(candidate(n), QStringLiteral("TmpArch.arch"));
+        writeFileBytes(file, "x");
+        setFileTime(file, clock_.at.addMSecs(qint64(-daysAgo * 86400000.0)));
+    }
+    ScriptedPrompter prompter_;
+};
+} // namespace
+
+TEST_F(WorkspaceTest, FirstWorkspaceIsIndexZeroAndHoldsItsLock) {
+    EnsureWorkspace(prompter_, clock_);
+    EXPECT_EQ(WorkspaceDir, candidate(0));
+    EXPECT_TRUE(QFileInfo::exists(joinPath(WorkspaceDir, QLatin1String(kWorkspaceLockName))));
+    EnsureWorkspace(prompter_, clock_); // the run's workspace exists: nothing changes
+    EXPECT_EQ(WorkspaceDir, candidate(0));
+    EXPECT_TRUE(prompter_.asked().isEmpty());
+}
+
+TEST_F(WorkspaceTest, CleanUpRemovesAbandonedFoldersUpToTheFirstGap) {
+    oldWorkspace(0, 30);  // abandoned: removed and reused
+    oldWorkspace(1, 0.5); // written today: stays
+    oldWorkspace(3, 30);  // behind the gap at 2: never looked at
+    EnsureWorkspace(prompter_, clock_);
+    EXPECT_EQ(WorkspaceDir, candidate(0));
+    EXPECT_FALSE(QFileInfo::exists(joinPath(candidate(0), QStringLiteral("TmpArch.arch"))));
+    EXPECT_TRUE(QFileInfo::exists(joinPath(candidate(1), QStringLiteral("TmpArch.arch"))));
+    EXPECT_TRUE(QFileInfo::exists(joinPath(candidate(3), QStringLiteral("TmpArch.arch"))));
+}
+
+TEST_F(WorkspaceTest, FoldersThatCannotBeEmptiedKeepTheirIndex) {
+    oldWorkspace(0, 30);
+    QDir().mkpath(joinPath(candidate(0), QStringLiteral("sub"))); // a subfolder is not deleted as a file
+    setFileTime(joinPath(candidate(0), QStringLiteral("TmpArch.arch")), clock_.at.addDays(-30));
+    oldWorkspace(1, 30);
+    {
+        // Another running copy holds workspace 1: all its files are old, but its lock is live.
+        QLockFile other(joinPath(candidate(1), QLatin1String(kWorkspaceLockName)));
+        other.setStaleLockTime(0);
+        ASSERT_TRUE(other.tryLock(0));
+        setFileTime(joinPath(candidate(1), QLatin1String(kWorkspaceLockName)), clock_.at.addDays(-30));
+        EnsureWorkspace(prompter_, clock_);
+        EXPECT_EQ(WorkspaceDir, candidate(2));
+        EXPECT_TRUE(QFileInfo::exists(joinPath(candidate(1), QStringLiteral("TmpArch.arch"))));
+    }
+    EXPECT_TRUE(QFileInfo(joinPath(candidate(0), QStringLiteral("sub"))).isDir());
+}
+
+TEST_F(WorkspaceTest, CleanStaleFolderStopsAtTheFirstRecentEntry) {
+    const QString folder = candidate(5);
+    for (const char* name : {"a", "b", "c"})
+        writeFileBytes(joinPath(folder, QLatin1String(name)), "x");
+    setFileTime(joinPath(folder, QStringLiteral("a")), clock_.at.addDays(-8));
+    setFileTime(joinPath(folder, QStringLiteral("c")), clock_.at.addDays(-8));
+    CleanStaleFolder(folder, 7, clock_); // "a" goes, "b" is recent: stop
+    EXPECT_FALSE(QFileInfo::exists(joinPath(folder, QStringLiteral("a"))));
+    EXPECT_TRUE(QFileInfo::exists(joinPath(folder, QStringLiteral("c"))));
+    CleanStaleFolder(folder, 0, clock_); // limit 0: everything goes
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(WorkspaceTest, CreationFailureAsksRetryOrCancel) {
+    writeFileBytes(candidate(0), "a file where the folder should be");
+    ScriptedPrompter cancel;
+    cancel.answer(PromptButton::Cancel);
+    EnsureWorkspace(cancel, clock_);
+    EXPECT_TRUE(WorkspaceDir.isEmpty());
+    ASSERT_EQ(cancel.asked().size(), 1);
+    EXPECT_EQ(cancel.asked()[0].text,
+              QStringLiteral("Can't create folder \"") + candidate(0) + QLatin1Char('"'));
+    EXPECT_EQ(cancel.asked()[0].buttons, (QList<PromptButton>{PromptButton::Retry, PromptButton::Cancel}));
+    EXPECT_EQ(cancel.asked()[0].defaultButton, PromptButton::Cancel);
+
+    // Retry after the obstacle is gone succeeds.
+    struct ClearingPrompter : ScriptedPrompter {
+        QString obstacle;
+        PromptButton messageBox(const MessageBoxRequest& r) override {
+            QFile::remove(obstacle);
+            return ScriptedPrompter::messageBox(r);
+        }
+    } retry;
+    retry.obstacle = candidate(0);
+    retry.answer(PromptButton::Retry);
+    EnsureWorkspace(retry, clock_);
+    EXPECT_EQ(WorkspaceDir, candidate(0));
+}
+
+TEST_F(WorkspaceTest, AllNamesTakenCountsAsCancelled) {
+    for (int n = 0; n < kWorkspaceNameCount; ++n)
+        writeFileBytes(joinPath(candidate(n), QStringLiteral("TmpArch.arch")), "recent");
+    EnsureWorkspace(prompter_, clock_);
+    EXPECT_TRUE(WorkspaceDir.isEmpty());
+    EXPECT_TRUE(prompter_.asked().isEmpty());
+}
+
+TEST_F(WorkspaceTest, ClearKeepsFolderAndLockRemoveDeletesBoth) {
+    EnsureWorkspace(prompter_, clock_);
+    const QString dir = WorkspaceDir;
+    writeFileBytes(joinPath(dir, QStringLiteral("TmpArch.arch")), "x");
+    writeFileBytes(joinPath(dir, QStringLiteral("Undo01")), "x");
+    ClearWorkspaceFiles();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QLatin1String(kWorkspaceLockName)});
+    RemoveWorkspace();
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_TRUE(WorkspaceDir.isEmpty());
+}
