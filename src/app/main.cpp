@@ -1,9 +1,5 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/ProgramEntry.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    return RunProgram(argc, argv);
 }

@@ -1,0 +1,282 @@
+#pragma once
+// The main window: menus, actions, tool bar, the project-description and results pages, the status
+// bar, start-up and shut-down. It is also the program's StatusSink.
+//
+// Construction only builds the widgets. FormCreate() runs the start-up sequence: paths, settings
+// file, language folder, settings (with the first-run language question), USB log, window texts,
+// recent projects, device events and thread. Give the window its Prompter (and, for tests, its
+// clock, program folder and process exit) before FormCreate().
+//
+// Every command of the menus and tool bar is an action whose handler is a member named
+// Action<Name>Execute; handlers of commands built elsewhere are in FormMainCommands.cpp.
+#include "core/Clock.h"
+#include "core/Prompter.h"
+#include "core/StatusSink.h"
+#include "settings/MainWindowSettings.h"
+#include "status/StatusHistory.h"
+#include "table/ResultGrid.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class FlatOverlayButton;
+class IniSettings;
+class LinkShape;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class ResultGridModel;
+class StatusBarPanels;
+struct MenuFillText;
+
+// Folder part of the executable's path without a final separator (the root folder stays "/").
+QString programDirFromExecutableDir(const QString& executableDir);
+
+// HelpFilePath: the help manual beside the program.
+extern QString HelpFilePath;
+
+class TForm1 : public QMainWindow, public StatusSink {
+    Q_OBJECT
+public:
+    explicit TForm1(Prompter& prompter, const Clock& clock = SystemClock::instance(),
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- set before FormCreate -------------------------------------------------------------
+    // The program folder; empty (the default) means the folder of the executable.
+    void setProgramDir(const QString& dir) { programDirOverride_ = dir; }
+    // How the process ends after the close sequence (exit code); by default the message loop ends.
+    void setProcessExit(std::function<void(int)> exitProcess) { processExit_ = std::move(exitProcess); }
+
+    Prompter& prompter() { return prompter_; }
+    const Clock& clock() const { return clock_; }
+
+    // --- start-up and shut-down ---------------------------------------------------------------
+    void FormCreate();
+    // The close sequence; false when the close was refused (the unsaved-changes question).
+    bool FormClose();
+    // True once FormCreate has run to its end.
+    bool startupCompleted() const { return startupCompleted_; }
+
+    // Makes sure one folder exists (a single level), asking Retry/Cancel while it cannot be made.
+    void CheckAndCreateLanguageFolder(const QString& folder);
+
+    // --- settings ----------------------------------------------------------------------------
+    void LoadSettings();
+    void SaveSettings();
+    void itmConfReportAddProjCommentClick();
+    void itmConfReportAddCommentsClick();
+    void itmConfReportAutoWidthClick();
+    void itmConfAutoWidthClick();
+    void itmLogUSBClick();
+    // A settings write the file system refused: one message box (collected into one during start-up).
+    void reportSettingsWriteError(const QString& error);
+
+    // --- language ----------------------------------------------------------------------------
+    void MenuFill();
+    void ActionLangRusExecute();
+    void ActionLangEngExecute();
+
+    // --- status bar (StatusSink) ---------------------------------------------------------------
+    void SetStatusBarGeneral(const QString& text) override;
+    void PrintErrorToStatusBar(const QString& text) override;
+    void ProgressStart() override;
+    void ProgressSet(int position) override;
+    void ProgressHide() override;
+    void LinkRed() override;
+    void LinkYellow() override;
+    void LinkGreen() override;
+    void LinkGrey() override;
+    void sbStatusClick();
+
+    // --- layout --------------------------------------------------------------------------------
+    void FormResize();
+    void PageControl1Change();
+    void ActionExitExecute();
+
+    // --- commands of other parts of the program (FormMainCommands.cpp) -----------------------
+    void ActionNewFileExecute();
+    void ActionOpenExecute();
+    void ActionHistoryClearExecute();
+    void itmProjectClick(QAction* item);
+    void ActionSaveExecute();
+    void ActionSaveAsExecute();
+    void ActionCloseExecute();
+    void ActionDeleteProjectExecute();
+    void ActionReportExecute();
+    virtual void ActionGaugeReadExecute();
+    void ActionScreenshotExecute();
+    void ActionMaterialParamEditExecute();
+    void ActionEEPROMReadExecute();
+    void ActionUndoExecute();
+    void ActionRedoExecute();
+    void ActionCopyAllExecute();
+    void ActionCopySelectExecute();
+    void ActionSortExecute(QAction* sender);
+    void ActionDeleteSelectExecute();
+    void ActionHelpChmExecute();
+    void ActionAboutExecute();
+    void FormHelp();
+    void PopupMenu1Popup();
+    void Splitter1Moved();
+    void TimerWriteCommentTimer();
+    // Steps of start-up and shut-down that belong to the device, project and report parts.
+    void LogBegin();
+    void FillLastOpened();
+    void CreateMyEvents();
+    void CloseMyEvents();
+    void StartDeviceThread();
+    void TerminateDeviceThread();
+    enum class ThreadEnd { Ended, TimedOut, WaitFailed };
+    ThreadEnd WaitForDeviceThread(int timeoutMs);
+    void KillDeviceThread();
+    PromptButton AskSaveChanges();
+    void RemoveWorkspace();
+    void NewApplicationTitle();
+    void LoadReportResource(const QString& path);
+    void LayoutGridColumns();
+    void SetGridTitle(int column, const QString& text);
+
+    // --- lookup by the designer's names ------------------------------------------------------
+    QAction* item(const QString& name) const { return items_.value(name); }
+    QAction* action(const QString& name) const { return actions_.value(name); }
+    QStringList itemNames() const { return items_.keys(); }
+    QStringList actionNames() const { return actions_.keys(); }
+
+    // --- actions ---------------------------------------------------------------------------------
+    QAction* ActionNewFile = nullptr;
+    QAction* ActionOpen = nullptr;
+    QAction* ActionHistoryClear = nullptr;
+    QAction* ActionSave = nullptr;
+    QAction* ActionSaveAs = nullptr;
+    QAction* ActionClose = nullptr;
+    QAction* ActionDeleteProject = nullptr;
+    QAction* ActionReport = nullptr;
+    QAction* ActionGaugeRead = nullptr;
+    QAction* ActionScreenshot = nullptr;
+    QAction* ActionMaterialParamEdit = nullptr;
+    QAction* ActionEEPROMRead = nullptr;
+    QAction* ActionUndo = nullptr;
+    QAction* ActionRedo = nullptr;
+    QAction* ActionCopyAll = nullptr;
+    QAction* ActionCopySelect = nullptr;
+    QAction* ActionSortUp = nullptr;
+    QAction* ActionSortDn = nullptr;
+    QAction* ActionSortBlockUp = nullptr;
+    QAction* ActionSortBlockDn = nullptr;
+    QAction* ActionDeleteSelect = nullptr;
+    QAction* ActionLangRus = nullptr;
+    QAction* ActionLangEng = nullptr;
+    QAction* ActionHelpChm = nullptr;
+    QAction* ActionAbout = nullptr;
+    QAction* ActionExit = nullptr;
+
+    // --- menus (items are QActions named itm...; submenus are their menu actions) -------------
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* itmLastOpened = nullptr;
+    std::array<QAction*, 8> itmProject{};
+    QAction* itmUndo = nullptr;
+    QAction* itmRedo = nullptr;
+    QAction* itmConfAutoWidth = nullptr;
+    QAction* itmConfReportAddProjComment = nullptr;
+    QAction* itmConfReportAddComments = nullptr;
+    QAction* itmConfReportAutoWidth = nullptr;
+    QAction* itmLogUSB = nullptr;
+    QAction* itmLanguage = nullptr;
+
+    // --- widgets -------------------------------------------------------------------------------
+    QFrame* PanelButtonMenu = nullptr;
+    QToolButton* SpeedButtonNewFile = nullptr;
+    QToolButton* SpeedButtonOpen = nullptr;
+    QToolButton* SpeedButtonSave = nullptr;
+    QToolButton* SpeedButtonClose = nullptr;
+    QToolButton* SpeedButtonUndo = nullptr;
+    QToolButton* SpeedButton2 = nullptr; // redo
+    QToolButton* SpeedButtonGaugeRead = nullptr;
+    QToolButton* SpeedButtonScreenshot = nullptr;
+    QToolButton* SpeedButtonPrint = nullptr;
+    QToolButton* SpeedButtonHelp = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheetComment = nullptr;
+    QWidget* TabSheetOS = nullptr;
+    QPlainTextEdit* MemoComment = nullptr;
+    QPlainTextEdit* MemoCommentOS = nullptr;
+    QTableView* StringGridOSView = nullptr; // the results grid as shown (object name StringGridOS)
+    QSplitter* Splitter1 = nullptr;
+    StatusBarPanels* StatusBar1 = nullptr;
+    FlatOverlayButton* sbStatus = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    LinkShape* ShapeLink = nullptr;
+    QTimer* TimerWriteComment = nullptr;
+
+    // The results grid the window owns (also the global StringGridOS while the window lives).
+    ResultGrid& gridOS() { return grid_; }
+    ResultGridModel* gridModel() const { return gridModel_; }
+
+    // Height of the result-comment memo under the grid; the memo keeps it when the window is resized.
+    int memoCommentOSHeight() const { return memoHeight_; }
+    void setMemoCommentOSHeight(int height);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override; // FormKeyDown
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The pause of the link indicator after red (tests replace it).
+    virtual void pause(int milliseconds);
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void buildPages();
+    void buildStatusBar();
+    QAction* newAction(const char* name, const char* langKey, int image, bool hinted);
+    QAction* newItem(QMenu* menu, const char* name, QAction* linked, int ownImage = -1);
+    QAction* newPlainItem(QMenu* menu, const char* name, const QString& text, int image, bool checkable);
+    QMenu* newSubmenu(QWidget* parent, const char* name, const QString& text, int image);
+    QToolButton* newSpeedButton(const char* name, int left, QAction* action, int glyph);
+    QFrame* newSeparatorPanel(const char* name, int left);
+    void applyMenuFillText(const MenuFillText& text);
+    void selectLanguageAction(int languageIndex);
+    void writeCheckItemThrough(CheckItem item, QAction* menuItem);
+    void layoutSplitter();
+    void StringGridMouseUp();
+    void gridSelectionFromView();
+    void gridSelectionToView();
+    void layoutStatusBar();
+    void setLinkColor(const QColor& color);
+
+    Prompter& prompter_;
+    const Clock& clock_;
+    StatusHistory history_;
+    QString programDirOverride_;
+    std::function<void(int)> processExit_;
+    std::unique_ptr<IniSettings> settings_;
+    QHash<QString, QAction*> items_;
+    QHash<QString, QAction*> actions_;
+    bool startingUp_ = false;
+    bool startupCompleted_ = false;
+    bool closing_ = false;
+    QStringList startupWriteErrors_;
+    ResultGrid grid_;
+    ResultGridModel* gridModel_ = nullptr;
+    int memoHeight_ = 50;
+    bool syncingSelection_ = false;
+};
+
+// The main window of the running program.
+extern TForm1* Form1;

@@ -1,0 +1,88 @@
+#include "app/ProgramEntry.h"
+
+#include "app/FormMain.h"
+#include "app/Status.h"
+#include "app/WidgetPrompter.h"
+#include "core/Paths.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPalette>
+#include <QStyleFactory>
+#include <exception>
+
+TalvoApplication::TalvoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TalvoApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    return false;
+}
+
+void ShowException(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, text, QMessageBox::Ok);
+    box.exec();
+}
+
+void ApplyVisualStyle(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    // A calm blue-grey look.
+    QPalette p;
+    const QColor window(226, 232, 240);
+    const QColor button(214, 222, 234);
+    const QColor text(22, 30, 44);
+    const QColor highlight(46, 104, 170);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, QColor(255, 255, 255));
+    p.setColor(QPalette::AlternateBase, QColor(240, 244, 250));
+    p.setColor(QPalette::ToolTipBase, QColor(255, 252, 228));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(120, 128, 140));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(255, 255, 255));
+    p.setColor(QPalette::Light, QColor(250, 252, 255));
+    p.setColor(QPalette::Midlight, QColor(236, 240, 246));
+    p.setColor(QPalette::Mid, QColor(168, 178, 194));
+    p.setColor(QPalette::Dark, QColor(120, 132, 150));
+    p.setColor(QPalette::Shadow, QColor(60, 66, 78));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    p.setColor(QPalette::Link, highlight);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 146, 156));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(140, 146, 156));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(140, 146, 156));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(150, 160, 176));
+    app.setPalette(p);
+}
+
+int RunProgram(int argc, char** argv, const std::function<void(TForm1&)>& beforeLoop) {
+    TalvoApplication app(argc, argv);
+    try {
+        // Until the language texts are there, the title is the executable's name.
+        ApplicationTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        ApplyVisualStyle(app);
+        WidgetPrompter prompter;
+        TForm1 form(prompter);
+        prompter.setOwner(&form);
+        form.FormCreate();
+        new TfrmStatus(&form); // hidden; lives as long as the main window
+        form.show();
+        if (beforeLoop)
+            beforeLoop(form);
+        return app.exec();
+    } catch (const std::exception& e) {
+        ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    return 0;
+}

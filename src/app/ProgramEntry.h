@@ -1,0 +1,28 @@
+#pragma once
+// Program entry: the application object with our visual style, the main window (its start-up runs
+// before it is shown), the hidden message-history window and the message loop. Exceptions that
+// escape an event handler are shown and the program goes on; one that escapes the whole run is
+// shown and the program ends with 0.
+#include <QApplication>
+#include <functional>
+
+class TForm1;
+
+// An application object that shows an exception escaping an event handler (the standard
+// exception display) instead of ending the process.
+class TalvoApplication : public QApplication {
+public:
+    TalvoApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The standard exception display: an error box with the application title; an empty text for an
+// exception that is not a standard one.
+void ShowException(const QString& text);
+
+// Fusion with the program's own palette.
+void ApplyVisualStyle(QApplication& app);
+
+// Runs the program. `beforeLoop` (may be empty) is called with the shown main window just before
+// the message loop starts.
+int RunProgram(int argc, char** argv, const std::function<void(TForm1&)>& beforeLoop = {});

@@ -1,0 +1,161 @@
+#include "app/WidgetPrompter.h"
+
+#include "app/LanguageDialog.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+WidgetPrompter::ReadSummaryDialog& readSummaryDialog() {
+    static WidgetPrompter::ReadSummaryDialog dialog;
+    return dialog;
+}
+
+QMessageBox::StandardButton toStandard(PromptButton b) {
+    switch (b) {
+    case PromptButton::Ok:
+        return QMessageBox::Ok;
+    case PromptButton::Cancel:
+        return QMessageBox::Cancel;
+    case PromptButton::Yes:
+        return QMessageBox::Yes;
+    case PromptButton::No:
+        return QMessageBox::No;
+    case PromptButton::Retry:
+        return QMessageBox::Retry;
+    case PromptButton::Abort:
+        return QMessageBox::Abort;
+    case PromptButton::Ignore:
+        return QMessageBox::Ignore;
+    case PromptButton::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+PromptButton fromStandard(int b) {
+    switch (b) {
+    case QMessageBox::Ok:
+        return PromptButton::Ok;
+    case QMessageBox::Cancel:
+        return PromptButton::Cancel;
+    case QMessageBox::Yes:
+        return PromptButton::Yes;
+    case QMessageBox::No:
+        return PromptButton::No;
+    case QMessageBox::Retry:
+        return PromptButton::Retry;
+    case QMessageBox::Abort:
+        return PromptButton::Abort;
+    case QMessageBox::Ignore:
+        return PromptButton::Ignore;
+    default:
+        return PromptButton::None;
+    }
+}
+
+QMessageBox::Icon toIcon(PromptIcon icon) {
+    switch (icon) {
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Warning:
+        return QMessageBox::Warning;
+    case PromptIcon::Error:
+        return QMessageBox::Critical;
+    case PromptIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+PromptButton WidgetPrompter::messageBox(const MessageBoxRequest& request) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(request.caption.isEmpty() ? ApplicationTitle : request.caption);
+    box.setText(request.text);
+    box.setIcon(toIcon(request.icon));
+    box.setWindowModality(Qt::ApplicationModal);
+    QList<PromptButton> buttons = request.buttons;
+    if (buttons.isEmpty())
+        buttons = {PromptButton::Ok};
+    QMessageBox::StandardButtons standard;
+    for (PromptButton b : buttons)
+        standard |= toStandard(b);
+    box.setStandardButtons(standard);
+    if (request.defaultButton != PromptButton::None)
+        box.setDefaultButton(toStandard(request.defaultButton));
+    // Escape and the frame's close button give Cancel when there is one, else nothing was chosen.
+    if (buttons.contains(PromptButton::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons.size() == 1)
+        box.setEscapeButton(toStandard(buttons.first()));
+    const int result = box.exec();
+    return fromStandard(result);
+}
+
+QString WidgetPrompter::fileDialog(const FileDialogRequest& request, bool save) {
+    QFileDialog dialog(owner_, request.title.isEmpty() ? ApplicationTitle : request.title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.directory.isEmpty() && QDir(request.directory).exists())
+        dialog.setDirectory(request.directory);
+    if (!request.filters.isEmpty()) {
+        dialog.setNameFilters(request.filters);
+        if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
+            dialog.selectNameFilter(request.filters.at(request.filterIndex));
+    }
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty() && !request.fileName.contains(QLatin1Char('*')))
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QString WidgetPrompter::openFileName(const FileDialogRequest& request) {
+    return fileDialog(request, false);
+}
+
+QString WidgetPrompter::saveFileName(const FileDialogRequest& request) {
+    return fileDialog(request, true);
+}
+
+int WidgetPrompter::chooseLanguage() {
+    return TfrmLanguage::ask(owner_);
+}
+
+void WidgetPrompter::setReadSummaryDialog(ReadSummaryDialog dialog) {
+    readSummaryDialog() = std::move(dialog);
+}
+
+void WidgetPrompter::showReadSummary(int readCount, int addedCount, int matchCount) {
+    if (readSummaryDialog()) {
+        readSummaryDialog()(owner_, readCount, addedCount, matchCount);
+        return;
+    }
+    // Stand-in until the read-summary dialog of the project storage is registered.
+    static constexpr MsgPair Read{"Считано", "Read"};
+    static constexpr MsgPair Added{"Добавлено", "Added"};
+    static constexpr MsgPair Matched{"Совпадений", "Matched"};
+    QMessageBox box(owner_);
+    box.setWindowTitle(ApplicationTitle);
+    box.setIcon(QMessageBox::Information);
+    box.setText(QStringLiteral("%1: %2\n%3: %4\n%5: %6")
+                    .arg(Msg(Read))
+                    .arg(readCount)
+                    .arg(Msg(Added))
+                    .arg(addedCount)
+                    .arg(Msg(Matched))
+                    .arg(matchCount));
+    box.exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The Prompter of the running program: real message boxes, file dialogs, the first-run language
+// dialog and the read-summary dialog, all modal over the main window.
+#include "core/Prompter.h"
+
+#include <functional>
+
+class QWidget;
+
+class WidgetPrompter : public Prompter {
+public:
+    explicit WidgetPrompter(QWidget* owner = nullptr) : owner_(owner) {}
+    void setOwner(QWidget* owner) { owner_ = owner; }
+
+    PromptButton messageBox(const MessageBoxRequest& request) override;
+    QString openFileName(const FileDialogRequest& request) override;
+    QString saveFileName(const FileDialogRequest& request) override;
+    int chooseLanguage() override;
+    void showReadSummary(int readCount, int addedCount, int matchCount) override;
+
+    // The read-summary dialog of the project storage (TfrmInfo) registers itself here; until it
+    // does, a plain information box shows the three counts.
+    using ReadSummaryDialog =
+        std::function<void(QWidget* owner, int readCount, int addedCount, int matchCount)>;
+    static void setReadSummaryDialog(ReadSummaryDialog dialog);
+
+private:
+    QString fileDialog(const FileDialogRequest& request, bool save);
+    QWidget* owner_;
+};
