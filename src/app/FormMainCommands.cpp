@@ -6,7 +6,8 @@
 
 #include "core/Paths.h"
 #include "lang/LangFiles.h"
-#include "table/GridRows.h"
+#include "table/ColumnLayout.h"
+#include "table/ResultGrid.h"
 
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -73,20 +74,15 @@ void TForm1::TimerWriteCommentTimer() {}    // not built yet
 void TForm1::PopupMenu1Popup() {
     if (PageControl1->currentWidget() != TabSheetOS)
         return;
-    const GridRect selection = gridOS().Selection();
-    const bool block = selection.Top != selection.Bottom;
+    const bool block = BlockSortEnabled(gridOS().Selection());
     ActionSortBlockUp->setEnabled(block);
     ActionSortBlockDn->setEnabled(block);
 }
 
 // The splitter's hint: the grid's share of the page height in per cent.
 void TForm1::Splitter1Moved() {
-    const int grid = StringGridOSView->height();
-    const int memo = MemoCommentOS->height();
-    if (grid + memo <= 0)
-        return;
-    Splitter1->setToolTip(FormatFixed(grid * 100.0 / (grid + memo), 1, QLocale::system().decimalPoint()) +
-                          QLatin1Char('%'));
+    Splitter1->setToolTip(SplitterHintText(StringGridOSView->height(), MemoCommentOS->height(),
+                                           QLocale::system().decimalPoint()));
 }
 
 // --- report --------------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #include "app/WidgetPrompter.h"
 
 #include "app/LanguageDialog.h"
-#include "core/Messages.h"
 #include "core/Paths.h"
+#include "project/InfoDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -10,11 +10,6 @@
 #include <QPushButton>
 
 namespace {
-
-WidgetPrompter::ReadSummaryDialog& readSummaryDialog() {
-    static WidgetPrompter::ReadSummaryDialog dialog;
-    return dialog;
-}
 
 QMessageBox::StandardButton toStandard(PromptButton b) {
     switch (b) {
@@ -134,28 +129,7 @@ int WidgetPrompter::chooseLanguage() {
     return TfrmLanguage::ask(owner_);
 }
 
-void WidgetPrompter::setReadSummaryDialog(ReadSummaryDialog dialog) {
-    readSummaryDialog() = std::move(dialog);
-}
-
 void WidgetPrompter::showReadSummary(int readCount, int addedCount, int matchCount) {
-    if (readSummaryDialog()) {
-        readSummaryDialog()(owner_, readCount, addedCount, matchCount);
-        return;
-    }
-    // Stand-in until the read-summary dialog of the project storage is registered.
-    static constexpr MsgPair Read{"Считано", "Read"};
-    static constexpr MsgPair Added{"Добавлено", "Added"};
-    static constexpr MsgPair Matched{"Совпадений", "Matched"};
-    QMessageBox box(owner_);
-    box.setWindowTitle(ApplicationTitle);
-    box.setIcon(QMessageBox::Information);
-    box.setText(QStringLiteral("%1: %2\n%3: %4\n%5: %6")
-                    .arg(Msg(Read))
-                    .arg(readCount)
-                    .arg(Msg(Added))
-                    .arg(addedCount)
-                    .arg(Msg(Matched))
-                    .arg(matchCount));
-    box.exec();
+    TfrmInfo::ShowReadSummary(owner_, unsigned(qMax(0, readCount)), unsigned(qMax(0, addedCount)),
+                              unsigned(qMax(0, matchCount)));
 }

@@ -1,9 +1,7 @@
 #pragma once
 // The Prompter of the running program: real message boxes, file dialogs, the first-run language
-// dialog and the read-summary dialog, all modal over the main window.
+// dialog and the read-summary dialog (TfrmInfo), all modal over the main window.
 #include "core/Prompter.h"
-
-#include <functional>
 
 class QWidget;
 
