@@ -1,0 +1,50 @@
+#pragma once
+// The exchange thread's hand-overs: every call is carried out in the main thread (the thread of
+// `context`) while the calling thread waits for it to finish. Calls made in the main thread run
+// at once. Once abandon() is called (the program is closing), waiting hand-overs return and new
+// ones are dropped, so the thread can end while the main thread no longer serves it.
+// The link colours wait 20 ms before a change while the indicator is red.
+#include "core/StatusSink.h"
+
+#include <QPointer>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QObject;
+
+class HandOverStatusSink final : public StatusSink {
+public:
+    HandOverStatusSink(StatusSink& target, QObject* context, int redPauseMs = 20);
+
+    void SetStatusBarGeneral(const QString& text) override;
+    void PrintErrorToStatusBar(const QString& text) override;
+    void ProgressStart() override;
+    void ProgressSet(int position) override;
+    void ProgressHide() override;
+    void LinkRed() override;
+    void LinkYellow() override;
+    void LinkGreen() override;
+    void LinkGrey() override;
+
+    // Runs `call` in the main thread and waits for it (other hand-overs, e.g. a new grid row).
+    void handOver(std::function<void()> call);
+    void abandon();
+
+private:
+    enum class Link { Unknown, Red, Yellow, Green, Grey };
+    void setLink(Link colour, void (StatusSink::*call)());
+
+    StatusSink& target_;
+    QPointer<QObject> context_;
+    int redPauseMs_;
+    Link link_ = Link::Unknown; // as the calling thread last set it
+    // Shared with the queued calls, which may outlive this object.
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool abandoned = false;
+    };
+    std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
+};

@@ -1,0 +1,270 @@
+#include "device/USBThread.h"
+
+#include "core/StatusSink.h"
+#include "device/HandOverStatusSink.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+std::atomic<uint8_t> DeviceState{0};
+
+namespace {
+constexpr uint8_t kRequestStates[kDeviceRequestCount] = {DeviceStates::Connect, DeviceStates::EepromDump,
+                                                         DeviceStates::Screen, DeviceStates::ReadMaterials,
+                                                         DeviceStates::WriteMaterials};
+}
+
+USBThread::USBThread(DeviceEvents& events, StatusSink& status, DeviceRecordSink& records, const Clock& clock,
+                     UsbLog* log, USBThreadTimings timings)
+    : events_(events), status_(status), records_(records), clock_(clock), timings_(timings), usb_(log) {}
+
+USBThread::~USBThread() {
+    Terminate();
+    // Nobody serves hand-overs any more: let a waiting one go so that the thread can end.
+    if (auto* handOver = dynamic_cast<HandOverStatusSink*>(&status_))
+        handOver->abandon();
+    wait();
+}
+
+void USBThread::Terminate() {
+    {
+        std::lock_guard<std::mutex> lock(pauseMutex_);
+        terminate_.store(true);
+    }
+    pauseCv_.notify_all();
+}
+
+bool USBThread::stopAndWait(int timeoutMs, QObject* handOverContext) {
+    Terminate();
+    QDeadlineTimer deadline(timeoutMs);
+    while (!wait(1)) {
+        if (deadline.hasExpired())
+            return false;
+        // Run the thread's pending hand-overs (and nothing else) so that it can finish its state.
+        if (handOverContext)
+            QCoreApplication::sendPostedEvents(handOverContext, QEvent::MetaCall);
+    }
+    return true;
+}
+
+bool USBThread::pause(int ms) {
+    std::unique_lock<std::mutex> lock(pauseMutex_);
+    pauseCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return terminate_.load(); });
+    return !terminate_.load();
+}
+
+void USBThread::ShowStatus(const QString& text) {
+    statusText_ = text;
+    status_.SetStatusBarGeneral(statusText_);
+}
+
+void USBThread::run() {
+    pause(timings_.startPauseMs);
+    DeviceState = DeviceStates::LoadLibrary;
+    while (!terminate_.load()) {
+        if (!pause(timings_.cycleMs))
+            break;
+        cycle();
+    }
+    usb_.CloseDevice();
+    usb_.Close();
+    if (requestRunning_)
+        finishRequest(DeviceOutcome::Abandoned);
+}
+
+void USBThread::finishRequest(DeviceOutcome outcome) {
+    if (!requestRunning_)
+        return;
+    requestRunning_ = false;
+    if (outcome == DeviceOutcome::Done)
+        events_.completion(active_).Set();
+    else
+        events_.reportEnd(active_, outcome);
+}
+
+void USBThread::idle() {
+    int chosen = -1;
+    for (int i = 0; i < kDeviceRequestCount; ++i) {
+        AutoResetEvent& request = events_.request(static_cast<DeviceRequest>(i));
+        if (request.Wait(deferred_[i] ? 0 : timings_.pollMs) || deferred_[i]) {
+            deferred_[i] = true;
+            chosen = i;
+        }
+    }
+    if (chosen < 0)
+        return;
+    // The last request in the order decides; the others wait for a later idle cycle.
+    deferred_[chosen] = false;
+    active_ = static_cast<DeviceRequest>(chosen);
+    requestRunning_ = true;
+    DeviceState = kRequestStates[chosen];
+}
+
+void USBThread::errorPath() {
+    DeviceState = DeviceStates::Idle;
+    status_.LinkRed();
+    DrainDevice(usb_);
+    pause(timings_.errorPauseMs);
+    status_.ProgressHide();
+    finishRequest(DeviceOutcome::Failed);
+}
+
+void USBThread::cycle() {
+    switch (DeviceState.load()) {
+    case DeviceStates::LoadLibrary:
+        if (usb_.Initialize() == LibUSB::kLibraryReady)
+            DeviceState = DeviceStates::Idle;
+        return;
+
+    case DeviceStates::Idle:
+        idle();
+        return;
+
+    case DeviceStates::Connect:
+        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound)
+            return; // the not-connected text is on the status line; try again next cycle
+        status_.LinkGreen();
+        pause(timings_.settleMs);
+        DeviceState = DeviceStates::Identify;
+        return;
+
+    case DeviceStates::Identify:
+        if (!ReadIdentity(usb_, identity_) || SetDeviceClock(usb_, status_, clock_) != 0) {
+            errorPath();
+            return;
+        }
+        ShowStatus(IdentityText(identity_));
+        DeviceState = DeviceStates::Header;
+        return;
+
+    case DeviceStates::Header: {
+        const ArchiveHeaderResult header = ReadArchiveHeader(usb_, status_);
+        switch (header.outcome) {
+        case ArchiveHeaderResult::Failure:
+            errorPath();
+            return;
+        case ArchiveHeaderResult::Rejected:
+            DeviceState = DeviceStates::Finish;
+            finishRequest(DeviceOutcome::Rejected);
+            return;
+        case ArchiveHeaderResult::Empty:
+            DeviceState = DeviceStates::Finish;
+            status_.LinkGrey();
+            status_.ProgressHide();
+            finishRequest(DeviceOutcome::Empty);
+            return;
+        case ArchiveHeaderResult::Records:
+            recordCount_ = static_cast<uint16_t>(header.count);
+            DeviceState = DeviceStates::Records;
+            status_.LinkGreen();
+            return;
+        }
+        return;
+    }
+
+    case DeviceStates::Records:
+        // The read summary is shown by the command itself when it is done.
+        switch (ReadArchiveRecords(usb_, status_, records_, &recordCount_)) {
+        case ArchiveRecordsResult::Failure:
+            errorPath();
+            return;
+        case ArchiveRecordsResult::Rejected:
+            DeviceState = DeviceStates::Finish;
+            finishRequest(DeviceOutcome::Rejected);
+            return;
+        case ArchiveRecordsResult::Done:
+            finishRequest(DeviceOutcome::Done);
+            DeviceState = DeviceStates::Finish;
+            status_.LinkGrey();
+            return;
+        }
+        return;
+
+    case DeviceStates::Finish:
+        usb_.CloseDevice();
+        status_.ProgressHide();
+        DeviceState = DeviceStates::Idle;
+        return;
+
+    case DeviceStates::EepromDump:
+        ShowStatus(Msg(DeviceMsg::ReadingEeprom));
+        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound) {
+            status_.LinkYellow();
+            return;
+        }
+        if (SetDeviceClock(usb_, status_, clock_) != 0) {
+            errorPath();
+            return;
+        }
+        status_.ProgressStart();
+        status_.LinkGreen();
+        if (!DumpEeprom(usb_, status_, eepromPath_)) {
+            errorPath();
+            return;
+        }
+        finishRequest(DeviceOutcome::Done);
+        DeviceState = DeviceStates::Idle;
+        status_.LinkGrey();
+        status_.ProgressHide();
+        return;
+
+    case DeviceStates::Screen:
+        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound) {
+            status_.LinkYellow();
+            return;
+        }
+        if (SetDeviceClock(usb_, status_, clock_) != 0) {
+            errorPath();
+            return;
+        }
+        status_.LinkGreen();
+        if (!ReadScreen(usb_, screen_->image, screen_->length)) {
+            errorPath();
+            return;
+        }
+        finishRequest(DeviceOutcome::Done);
+        DeviceState = DeviceStates::Idle;
+        status_.LinkGrey();
+        return;
+
+    case DeviceStates::ReadMaterials:
+        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound) {
+            ShowStatus(Msg(DeviceMsg::CheckConnection));
+            status_.LinkYellow();
+            return;
+        }
+        if (SetDeviceClock(usb_, status_, clock_) != 0) {
+            errorPath();
+            return;
+        }
+        status_.LinkGreen();
+        if (!ReadMaterialParam(usb_, status_, materialParam_)) {
+            errorPath();
+            return;
+        }
+        finishRequest(DeviceOutcome::Done);
+        DeviceState = DeviceStates::Idle;
+        status_.LinkGrey();
+        return;
+
+    case DeviceStates::WriteMaterials:
+        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound) {
+            ShowStatus(Msg(DeviceMsg::CheckConnection));
+            status_.LinkYellow();
+            return;
+        }
+        status_.LinkGreen(); // the clock is not set before a write
+        if (!WriteMaterialParam(usb_, status_, materialParam_)) {
+            errorPath();
+            return;
+        }
+        finishRequest(DeviceOutcome::Done);
+        DeviceState = DeviceStates::Idle;
+        status_.LinkGrey();
+        return;
+
+    default:
+        errorPath();
+        return;
+    }
+}

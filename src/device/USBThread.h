@@ -1,0 +1,112 @@
+#pragma once
+// The exchange thread: the only user of the USB transport. After a pause it loads the USB library,
+// then idles polling the five request events; a request walks through the states of its
+// operation, runs the instrument commands, hands every visible effect to the main thread through
+// the given sink and ends with an outcome: the completion event on success, the request's end
+// report otherwise (so the requester's wait always ends).
+#include "device/DeviceCommands.h"
+#include "device/DeviceEvents.h"
+#include "device/LibUSB.h"
+
+#include <QString>
+#include <QThread>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <span>
+
+class Clock;
+class StatusSink;
+class UsbLog;
+
+// The thread's state: 0 from program start, 255 while the library is loaded, 12 idle; the other
+// values are the steps of the operations (see USBThread).
+extern std::atomic<uint8_t> DeviceState;
+
+namespace DeviceStates {
+inline constexpr uint8_t Connect = 0;  // archive read: find the instrument
+inline constexpr uint8_t Identify = 1; // identity and clock
+inline constexpr uint8_t Header = 2;   // archive header
+inline constexpr uint8_t Records = 3;  // archive records
+inline constexpr uint8_t EepromDump = 4;
+inline constexpr uint8_t Screen = 5;
+inline constexpr uint8_t ReadMaterials = 6;
+inline constexpr uint8_t WriteMaterials = 7;
+inline constexpr uint8_t Finish = 11; // close the device, hide the progress bar
+inline constexpr uint8_t Idle = 12;
+inline constexpr uint8_t LoadLibrary = 255;
+} // namespace DeviceStates
+
+struct USBThreadTimings {
+    int startPauseMs = 1000;
+    int cycleMs = 50;
+    int pollMs = 5;     // per request event in idle
+    int settleMs = 300; // after the instrument is found for an archive read
+    int errorPauseMs = 100;
+};
+
+// The screen window's buffer and the length the instrument announced.
+struct ScreenBuffer {
+    std::array<uint8_t, kScreenBufferSize> image{};
+    int32_t length = 0;
+};
+
+class USBThread final : public QThread {
+public:
+    // `status` must deliver its calls in the main thread (a HandOverStatusSink); `records` is the
+    // archive merge; `log` may be null. Everything must outlive the thread.
+    USBThread(DeviceEvents& events, StatusSink& status, DeviceRecordSink& records, const Clock& clock,
+              UsbLog* log, USBThreadTimings timings = {});
+    ~USBThread() override;
+
+    // Shared buffers, touched by the requester only while no request of theirs is running.
+    void setMaterialParamBlock(std::span<uint8_t, kMaterialParamSize> block) { materialParam_ = block; }
+    void setScreenBuffer(ScreenBuffer* buffer) { screen_ = buffer ? buffer : &ownScreen_; }
+    void setEepromDumpPath(const QString& path) { eepromPath_ = path; }
+
+    // Asks the thread to end after the work of its current state; it then closes the device and
+    // the library.
+    void Terminate();
+    // Terminate, then wait up to `timeoutMs` for the end while running the thread's pending
+    // hand-overs to `handOverContext` (the main-thread object of its HandOverStatusSink). False
+    // when the thread is still running.
+    bool stopAndWait(int timeoutMs, QObject* handOverContext);
+
+    const QByteArray& identity() const { return identity_; }
+
+protected:
+    void run() override;
+
+private:
+    void cycle();
+    void idle();
+    void errorPath();
+    void finishRequest(DeviceOutcome outcome);
+    void ShowStatus(const QString& text);
+    bool pause(int ms); // false when asked to terminate
+
+    DeviceEvents& events_;
+    StatusSink& status_;
+    DeviceRecordSink& records_;
+    const Clock& clock_;
+    USBThreadTimings timings_;
+    LibUSB usb_;
+
+    std::atomic<bool> terminate_{false};
+    std::mutex pauseMutex_;
+    std::condition_variable pauseCv_;
+
+    DeviceRequest active_ = DeviceRequest::DataRead;
+    bool requestRunning_ = false;
+    std::array<bool, kDeviceRequestCount> deferred_{}; // requests seen while another was chosen
+
+    QString statusText_;
+    uint16_t recordCount_ = 0;
+    QByteArray identity_;
+    std::array<uint8_t, kMaterialParamSize> ownMaterialParam_{};
+    std::span<uint8_t, kMaterialParamSize> materialParam_{ownMaterialParam_};
+    ScreenBuffer ownScreen_;
+    ScreenBuffer* screen_ = &ownScreen_;
+    QString eepromPath_;
+};
