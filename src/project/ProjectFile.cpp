@@ -24,6 +24,10 @@ namespace boxes = project_boxes;
 
 namespace {
 
+// Unbuffered: a buffered file can lose a short write at its final flush without reporting it,
+// so every write is made and checked at once.
+constexpr QIODevice::OpenMode kWriteUnbuffered = QIODevice::WriteOnly | QIODevice::Unbuffered;
+
 QString commentPathIn(const QString& workspace) {
     return joinPath(workspace, QLatin1String(kCommentFileName));
 }
@@ -96,12 +100,12 @@ bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clo
     {
         QSaveFile file(path);
         const QByteArray bytes = ProjectHeaderBytes(header);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!file.open(kWriteUnbuffered) || file.write(bytes) != bytes.size() || !file.commit())
             return false;
     }
     QSaveFile comment(commentPathIn(WorkspaceDir));
     QSaveFile archive(archivePathIn(WorkspaceDir));
-    if (!comment.open(QIODevice::WriteOnly) || !archive.open(QIODevice::WriteOnly) || !comment.commit())
+    if (!comment.open(kWriteUnbuffered) || !archive.open(kWriteUnbuffered) || !comment.commit())
         return false;
     if (!archive.commit()) {
         closeDamagedPrevious(prompter);
@@ -137,7 +141,7 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
     // The blocks go to new files beside the workspace files; those are replaced only when both
     // blocks were copied completely.
     QSaveFile comment(commentPathIn(WorkspaceDir));
-    if (!comment.open(QIODevice::WriteOnly)) {
+    if (!comment.open(kWriteUnbuffered)) {
         boxes::notice(prompter, Msg(MsgCantCreateTemp));
         return false;
     }
@@ -147,7 +151,7 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
         return false;
     }
     QSaveFile archive(archivePathIn(WorkspaceDir));
-    if (!archive.open(QIODevice::WriteOnly)) {
+    if (!archive.open(kWriteUnbuffered)) {
         boxes::notice(prompter, Msg(MsgCantCreateTemp));
         return false;
     }
@@ -191,7 +195,7 @@ bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString&
 bool SaveProjectFile(const QString& path, Prompter& prompter) {
     // The target is replaced only by commit(), after every byte has been written.
     QSaveFile out(path);
-    while (!out.open(QIODevice::WriteOnly)) {
+    while (!out.open(kWriteUnbuffered)) {
         const QString text = GetLangMessage(QStringLiteral("ErrSaveFile1")) + QLatin1Char('"') + path +
                              QLatin1Char('"') + GetLangMessage(QStringLiteral("ErrSaveFile2"));
         if (askRetryCancel(prompter, text, ApplicationTitle) != PromptButton::Retry)

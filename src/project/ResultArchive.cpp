@@ -101,7 +101,8 @@ int openForRewrite(QFile& source, QFile& target, Prompter& prompter) {
         if (!retry(prompter, Msg(MsgCantOpenFile) + quoted(source.fileName())))
             return ArchiveReadFailed;
     }
-    while (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered, so that every short write is seen where it happens.
+    while (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         if (!retry(prompter, Msg(MsgCantOpenFile) + quoted(target.fileName()))) {
             source.close();
             return ArchiveWriteFailed;
@@ -119,8 +120,6 @@ int abandonRewrite(QFile& source, QFile& target, int code) {
 
 // Closes both files and puts the temporary file in place of the archive.
 int replaceArchive(QFile& source, QFile& target, Prompter& prompter) {
-    if (!target.flush())
-        return abandonRewrite(source, target, ArchiveWriteFailed);
     source.close();
     target.close();
     const QString path = source.fileName();
@@ -162,15 +161,19 @@ void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
     const QString path = ArchiveFile;
     const RecordBytes bytes = bytesOf(record);
     ArchiveIndex& index = archiveIndex();
+
+    // One handle for the look-up and the append. An archive that cannot be read drops the
+    // record uncounted; one that can be read but not written counts it as read only.
+    QFile file(path);
+    const bool writable = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    if (!writable && !file.open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = file.size();
     {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            return;
         std::lock_guard guard(index.mutex);
-        const qint64 size = in.size();
-        const QDateTime modified = in.fileTime(QFileDevice::FileModificationTime);
+        const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
         if (!index.matches(path, size, modified))
-            index.rebuild(in, path, size, modified);
+            index.rebuild(file, path, size, modified);
         if (index.records.count(bytes) != 0) {
             ++ReadCount;
             ++MatchCount;
@@ -178,21 +181,19 @@ void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
         }
     }
     ++ReadCount;
-
-    QFile out(path);
-    if (!out.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    if (!writable)
         return;
-    const qint64 size = out.size();
-    if (!out.seek(size) ||
-        out.write(reinterpret_cast<const char*>(&record), kResultRecordSize) != kResultRecordSize) {
+
+    if (!file.seek(size) ||
+        file.write(reinterpret_cast<const char*>(&record), kResultRecordSize) != kResultRecordSize) {
         // Cut back to the noted size so that later appends stay aligned on whole records.
-        out.resize(size);
-        out.close();
+        file.resize(size);
+        file.close();
         InvalidateArchiveIndex();
         return;
     }
-    const QDateTime modified = out.fileTime(QFileDevice::FileModificationTime);
-    out.close();
+    const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+    file.close();
     {
         std::lock_guard guard(index.mutex);
         if (index.valid && index.path == path && index.size == size) {

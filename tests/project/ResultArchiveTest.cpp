@@ -2,8 +2,7 @@
 #include "ProjectTestEnv.h"
 #include "support/ScriptedPrompter.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include "FileSizeLimit.h"
 
 namespace {
 
@@ -12,26 +11,6 @@ struct RecordingSink : ArchiveMergeSink {
     int modified = 0;
     void recordAdded(const ResultRecord& r) override { rows << r.number; }
     void projectModified() override { ++modified; }
-};
-
-// Lets writes beyond `bytes` fail in this process (as on a full disk) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
 };
 
 class ArchiveTest : public ProjectEnv {
@@ -151,6 +130,16 @@ TEST_F(ArchiveTest, RewriteFailuresReturnTheirCodes) {
     EXPECT_EQ(DeleteArchiveRows(ArchiveFile, 1, 1, prompter_), ArchiveReadFailed);
     EXPECT_FALSE(QFileInfo::exists(ArchiveFile + QStringLiteral(".tmp")));
     EXPECT_EQ(archiveNumbers(), numbers({1, 2}));
+
+    // The new file cannot be written completely: the archive stays as it was.
+    setArchive(makeRecords(10));
+    {
+        FileSizeLimit limit(3 * 56 + 10);
+        EXPECT_EQ(DeleteArchiveRows(ArchiveFile, 1, 1, prompter_), ArchiveWriteFailed);
+    }
+    EXPECT_EQ(archiveNumbers().size(), 10);
+    EXPECT_FALSE(QFileInfo::exists(ArchiveFile + QStringLiteral(".tmp")));
+    EXPECT_EQ(ProjectHeader.recordCount, 10u);
 }
 
 TEST_F(ArchiveTest, ReorderingKeepsEachCommentKeyWithItsResult) {

@@ -1,0 +1,202 @@
+#include "project/ProjectController.h"
+#include "ProjectTestData.h"
+#include "ProjectTestEnv.h"
+#include "project/ProjectMessages.h"
+#include "support/RecordingStatusSink.h"
+#include "support/ScriptedPrompter.h"
+
+namespace {
+
+class ControllerTest : public ProjectEnv {
+protected:
+    void SetUp() override {
+        ProjectEnv::SetUp();
+        controller_ = std::make_unique<ProjectController>(prompter_, status_, view_, clock_);
+    }
+    void TearDown() override {
+        controller_.reset();
+        EXPECT_TRUE(prompter_.allAnswersUsed());
+        ProjectEnv::TearDown();
+    }
+    // Writes a project file and opens it with the Open command (answering the dialog).
+    void openByCommand(const QString& name, const QList<ResultRecord>& records) {
+        writeFileBytes(project(name), projectFileBytes("[Note]\r\n", records));
+        prompter_.answerFile(project(name));
+        controller_->ActionOpenExecute();
+        ASSERT_EQ(ProjectFilePath, project(name));
+    }
+    QList<ScriptedPrompter::Asked::Kind> kinds() const {
+        QList<ScriptedPrompter::Asked::Kind> out;
+        for (const auto& a : prompter_.asked())
+            out << a.kind;
+        return out;
+    }
+    using K = ScriptedPrompter::Asked;
+
+    ScriptedPrompter prompter_;
+    RecordingStatusSink status_;
+    std::unique_ptr<ProjectController> controller_;
+};
+
+} // namespace
+
+TEST_F(ControllerTest, NewAddsTheExtensionThroughTheDialogAndCreatesTheProject) {
+    const QString typed = project(QStringLiteral("site1"));
+    prompter_.answerFile(typed).answerFile(typed + QStringLiteral(".talvoprj"));
+    controller_->ActionNewFileExecute();
+
+    ASSERT_EQ(kinds(), (QList<K::Kind>{K::SaveFile, K::SaveFile}));
+    const FileDialogRequest& first = prompter_.asked()[0].file;
+    EXPECT_EQ(first.directory, projects_);
+    EXPECT_EQ(first.fileName, QStringLiteral("*.talvoprj"));
+    EXPECT_EQ(first.filters, (QStringList{QStringLiteral("Projects files (*.talvoprj)"),
+                                          QStringLiteral("All files (*.*)")}));
+    EXPECT_EQ(prompter_.asked()[1].file.fileName, typed + QStringLiteral(".talvoprj"));
+
+    EXPECT_EQ(ProjectFilePath, typed + QStringLiteral(".talvoprj"));
+    EXPECT_EQ(readFileBytes(ProjectFilePath).size(), 16);
+    EXPECT_EQ(status_.generalMessages(), QStringList{QStringLiteral("New project created \"site1\"")});
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - site1"));
+    EXPECT_TRUE(view_.calls.contains(QStringLiteral("recent add ") + ProjectFilePath));
+    EXPECT_EQ(
+        view_.calls.mid(view_.calls.size() - 3),
+        (QStringList{QStringLiteral("clear memos"), QStringLiteral("clear grid"), QStringLiteral("resize")}));
+}
+
+TEST_F(ControllerTest, NewOverAModifiedProjectAsksTwiceAndCancellingTheDialogKeepsItOpen) {
+    openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
+    MarkModified();
+    prompter_.answer(PromptButton::No).answer(PromptButton::No).answerFile(QString());
+    controller_->ActionNewFileExecute();
+    ASSERT_EQ(kinds().mid(2), (QList<K::Kind>{K::MessageBox, K::MessageBox, K::SaveFile}));
+    EXPECT_EQ(prompter_.messageTexts(),
+              (QStringList{QStringLiteral("Data has changed. Do you want to save changes?"),
+                           QStringLiteral("Data has changed.\nDo you want to save changes?")}));
+    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+    EXPECT_FALSE(QFileInfo::exists(ArchiveFile)); // "No" discarded the workspace files
+    EXPECT_EQ(readFileBytes(ProjectFilePath), projectFileBytes("[Note]\r\n", makeRecords(2)));
+}
+
+TEST_F(ControllerTest, OpenAsksFirstShowsTheSummaryAndCancelChangesNothing) {
+    openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
+    EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Opened project \"A\" (2)"));
+    ASSERT_EQ(prompter_.asked().size(), 2);
+    EXPECT_EQ(prompter_.asked()[1].kind, K::ReadSummary);
+    EXPECT_EQ(QList<int>(std::begin(prompter_.asked()[1].summary), std::end(prompter_.asked()[1].summary)),
+              (QList<int>{2, 0, 0}));
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A"));
+
+    MarkModified();
+    prompter_.answer(PromptButton::Cancel);
+    controller_->ActionOpenExecute();
+    EXPECT_EQ(kinds().size(), 3); // no open dialog after Cancel
+    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+    EXPECT_EQ(ProjectHeader.modified, 1);
+    EXPECT_EQ(view_.gridRows, 2);
+}
+
+TEST_F(ControllerTest, AFailedOpenShowsTheEarlierProjectAgainAndSaveKeepsItWhole) {
+    openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
+    MergeDeviceRecord(makeRecord(9), DirectMergeSink());
+    writeFileBytes(project(QStringLiteral("B.talvoprj")), headerBytes(0, 10) + recordsBytes(makeRecords(5)));
+    prompter_.answer(PromptButton::No)
+        .answerFile(project(QStringLiteral("B.talvoprj")))
+        .answer(PromptButton::Ok);
+    controller_->ActionOpenExecute();
+    EXPECT_EQ(prompter_.messageTexts().last(), Msg(MsgCantCopyProject));
+    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+    EXPECT_EQ(view_.gridRows, 3);
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A *"));
+
+    controller_->ActionSaveExecute();
+    EXPECT_EQ(readFileBytes(ProjectFilePath),
+              projectFileBytes("[Note]\r\n", makeRecords(2) + QList<ResultRecord>{makeRecord(9)}));
+    EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project saved"));
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A"));
+}
+
+TEST_F(ControllerTest, RecentItemWhoseFileIsGoneOffersTheOpenDialog) {
+    const QString gone = project(QStringLiteral("gone.talvoprj"));
+    prompter_.answerFile(QString());
+    controller_->itmProjectClick(gone);
+    ASSERT_EQ(kinds(), QList<K::Kind>{K::OpenFile});
+    EXPECT_EQ(prompter_.asked()[0].file.fileName, gone);
+    EXPECT_TRUE(ProjectFilePath.isEmpty());
+}
+
+TEST_F(ControllerTest, SaveAsWritesTheNewFileAndLeavesTheOldOne) {
+    openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
+    const QByteArray a = readFileBytes(ProjectFilePath);
+    MergeDeviceRecord(makeRecord(7), DirectMergeSink());
+    prompter_.answerFile(project(QStringLiteral("B.talvoprj")));
+    controller_->ActionSaveAsExecute();
+    EXPECT_EQ(prompter_.asked().last().file.fileName, project(QStringLiteral("A.talvoprj")));
+    EXPECT_EQ(readFileBytes(project(QStringLiteral("A.talvoprj"))), a);
+    EXPECT_EQ(readFileBytes(project(QStringLiteral("B.talvoprj"))),
+              projectFileBytes("[Note]\r\n", {makeRecord(1), makeRecord(7)}));
+    EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project \"A\" saved as \"B\""));
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - B"));
+}
+
+TEST_F(ControllerTest, SaveFailureShowsTheWriteErrorAndKeepsTheFile) {
+    openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
+    const QByteArray a = readFileBytes(ProjectFilePath);
+    MarkModified();
+    QFile::remove(CommentStoreFile);
+    prompter_.answer(PromptButton::Ok);
+    controller_->ActionSaveExecute();
+    const auto& box = prompter_.asked().last();
+    EXPECT_EQ(box.text, QStringLiteral("Write error"));
+    EXPECT_EQ(box.buttons, QList<PromptButton>{PromptButton::Ok});
+    EXPECT_EQ(readFileBytes(ProjectFilePath), a);
+    EXPECT_EQ(ProjectHeader.modified, 1);
+}
+
+TEST_F(ControllerTest, CloseAndTheWindowCloseQuestion) {
+    openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
+    MarkModified();
+    prompter_.answer(PromptButton::Cancel);
+    EXPECT_FALSE(controller_->FormCloseQuery());
+    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+
+    prompter_.answer(PromptButton::No);
+    controller_->ActionCloseExecute();
+    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project \"A\" closed"));
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7"));
+    EXPECT_TRUE(QFileInfo::exists(ArchiveFile)); // the workspace files stay until the next project
+    EXPECT_TRUE(controller_->FormCloseQuery());  // nothing open: no question
+}
+
+TEST_F(ControllerTest, DeleteAsksWithTheExclamationIconAndRemovesEverything) {
+    openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
+    const QString path = ProjectFilePath;
+    writeFileBytes(joinPath(WorkspaceDir, QStringLiteral("Undo01")), "snapshot");
+    prompter_.answer(PromptButton::No).answer(PromptButton::Yes);
+    controller_->ActionDeleteProjectExecute();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    controller_->ActionDeleteProjectExecute();
+    const auto& box = prompter_.asked().last();
+    EXPECT_EQ(box.text, QStringLiteral("Delete project permanently?\nAre you sure?"));
+    EXPECT_EQ(box.buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No, PromptButton::Cancel}));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files), QStringList{QLatin1String(kWorkspaceLockName)});
+    EXPECT_TRUE(view_.calls.contains(QStringLiteral("recent del ") + path));
+    EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project \"A\" deleted"));
+    EXPECT_TRUE(ProjectFilePath.isEmpty());
+}
+
+TEST_F(ControllerTest, AReadWithoutAProjectCreatesOneOnlyInTheWorkspace) {
+    writeFileBytes(project(QStringLiteral("NewProject0.talvoprj")), "taken");
+    ASSERT_TRUE(controller_->CreateProjectForRead());
+    const QString path = project(QStringLiteral("NewProject1.talvoprj"));
+    EXPECT_EQ(ProjectFilePath, path);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("New project created \"NewProject1\""));
+
+    MergeDeviceRecord(makeRecord(1), DirectMergeSink());
+    prompter_.answerFile(project(QStringLiteral("site.talvoprj")));
+    controller_->ActionSaveAsExecute();
+    EXPECT_EQ(prompter_.asked().last().file.fileName, path);
+    EXPECT_EQ(readFileBytes(project(QStringLiteral("site.talvoprj"))), projectFileBytes({}, {makeRecord(1)}));
+}

@@ -1,0 +1,213 @@
+#include "FileSizeLimit.h"
+#include "ProjectTestData.h"
+#include "ProjectTestEnv.h"
+#include "core/Cp1251.h"
+#include "project/ProjectFileFormat.h"
+#include "project/ProjectMessages.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QBuffer>
+
+namespace {
+
+// Accepts `capacity` bytes, then refuses every write.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(qint64 capacity) : capacity_(capacity) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        const qint64 n = std::min(len, capacity_ - qint64(written.size()));
+        if (n <= 0)
+            return -1;
+        written.append(data, n);
+        return n;
+    }
+
+private:
+    qint64 capacity_;
+};
+
+class ProjectFileTest : public ProjectEnv {
+protected:
+    // A project file on disk, opened.
+    void openProject(const QString& name, const QByteArray& comment, const QList<ResultRecord>& records) {
+        writeFileBytes(project(name), projectFileBytes(comment, records));
+        ScriptedPrompter quiet;
+        ASSERT_TRUE(OpenProjectFile(project(name), quiet, clock_));
+    }
+    ScriptedPrompter prompter_;
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, SavingThreeResultsGivesTheHeaderAndTheRecords) {
+    const QString path = project(QStringLiteral("a.talvoprj"));
+    ASSERT_TRUE(CreateProjectFile(path, prompter_, clock_));
+    EXPECT_EQ(readFileBytes(path), headerBytes(0, 0)); // "1.00" and twelve zero bytes
+    EXPECT_EQ(ArchiveFile, joinPath(WorkspaceDir, QStringLiteral("TmpArch.arch")));
+    const QList<ResultRecord> records = makeRecords(3);
+    for (const ResultRecord& r : records)
+        MergeDeviceRecord(r, DirectMergeSink());
+    EXPECT_EQ(ProjectHeader.modified, 1);
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - a *"));
+
+    ASSERT_TRUE(SaveProjectFile(path, prompter_));
+    const QByteArray bytes = readFileBytes(path);
+    EXPECT_EQ(bytes.size(), 184);
+    EXPECT_EQ(bytes.left(16), headerBytes(0, 3));
+    EXPECT_EQ(bytes.mid(16), recordsBytes(records));
+    EXPECT_EQ(ProjectHeader.modified, 0);
+    EXPECT_TRUE(view_.calls.contains(QStringLiteral("history modified")));
+}
+
+TEST_F(ProjectFileTest, BadFilesLeaveTheOpenProjectAsItWas) {
+    const QByteArray comment = "[Note]\r\nComment=A\r\n";
+    openProject(QStringLiteral("A.talvoprj"), comment, makeRecords(2));
+    MergeDeviceRecord(makeRecord(50), DirectMergeSink());
+    const QString openPath = ProjectFilePath;
+    const QByteArray archive = readFileBytes(ArchiveFile);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty: no file at all
+        MsgPair message;
+        PromptIcon icon;
+    };
+    const QList<Case> cases = {
+        {"missing", {}, MsgCantOpenProject, PromptIcon::Question},
+        {"15 bytes", headerBytes(0, 0).left(15), MsgProjectDamaged, PromptIcon::Warning},
+        {"N = 10 over 5", headerBytes(0, 10) + recordsBytes(makeRecords(5)), MsgCantCopyProject,
+         PromptIcon::Question},
+        {"huge claims", headerBytes(0xFFFFFFFFu, 0xFFFFFFFFu), MsgCantCopyProject, PromptIcon::Question},
+        {"huge count", headerBytes(3, 0x80000000u) + "abc", MsgCantCopyProject, PromptIcon::Question},
+    };
+    for (const Case& c : cases) {
+        const QString bad = project(QStringLiteral("bad.talvoprj"));
+        QFile::remove(bad);
+        if (!c.bytes.isEmpty())
+            writeFileBytes(bad, c.bytes);
+        ScriptedPrompter prompter;
+        prompter.answer(PromptButton::Ok);
+        EXPECT_FALSE(OpenProjectFile(bad, prompter, clock_)) << c.name;
+        ASSERT_EQ(prompter.asked().size(), 1) << c.name;
+        EXPECT_EQ(prompter.asked()[0].text, Msg(c.message)) << c.name;
+        EXPECT_EQ(prompter.asked()[0].buttons, QList<PromptButton>{PromptButton::Ok}) << c.name;
+        EXPECT_EQ(ProjectFilePath, openPath) << c.name;
+        EXPECT_EQ(ProjectHeader.recordCount, 3u) << c.name;
+        EXPECT_EQ(ProjectHeader.modified, 1) << c.name;
+        EXPECT_EQ(readFileBytes(CommentStoreFile), comment) << c.name;
+        EXPECT_EQ(readFileBytes(ArchiveFile), archive) << c.name;
+    }
+    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files).size(), 3); // no half-written files left
+    ASSERT_TRUE(SaveProjectFile(openPath, prompter_));
+    EXPECT_EQ(readFileBytes(openPath), headerBytes(uint32_t(comment.size()), 3) + comment + archive);
+}
+
+TEST_F(ProjectFileTest, OpensWindowsWrittenFilesAndCarriesReservedBytes) {
+    const QByteArray comment = unicodeToCp1251(QString::fromUtf8("[Note]\r\nComment=Фундамент\r\n"));
+    QByteArray file = projectFileBytes(comment, makeRecords(2)) + "ignored tail";
+    file[12] = 1; // a modified flag left in the file
+    file[13] = 'r';
+    file[15] = 's';
+    const QString path = project(QStringLiteral("win.talvoprj"));
+    writeFileBytes(path, file);
+    ASSERT_TRUE(OpenProjectFile(path, prompter_, clock_));
+    EXPECT_EQ(readFileBytes(CommentStoreFile), comment);
+    EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes(makeRecords(2)));
+    EXPECT_EQ(DecodeCommentBlock(readFileBytes(CommentStoreFile)),
+              QString::fromUtf8("[Note]\r\nComment=Фундамент\r\n"));
+    EXPECT_EQ(ProjectHeader.modified, 0);
+    EXPECT_EQ(view_.calls.mid(view_.calls.indexOf(QStringLiteral("fill memo"))),
+              (QStringList{QStringLiteral("fill memo"), QStringLiteral("fill grid"),
+                           QStringLiteral("select first")}));
+
+    ASSERT_TRUE(SaveProjectFile(path, prompter_));
+    const QByteArray saved = readFileBytes(path);
+    EXPECT_EQ(saved.size(), 16 + comment.size() + 2 * 56);
+    EXPECT_EQ(saved[12], 0);
+    EXPECT_EQ(saved.mid(13, 3), QByteArray("r\0s", 3));
+}
+
+TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileByteIdentical) {
+    openProject(QStringLiteral("A.talvoprj"), "[Note]\r\n", makeRecords(4));
+    const QString path = ProjectFilePath;
+    const QByteArray before = readFileBytes(path);
+    for (int i = 0; i < 40; ++i)
+        MergeDeviceRecord(makeRecord(100 + i), DirectMergeSink());
+    {
+        FileSizeLimit limit(qint64(before.size()) + 100); // the new file stops part-way
+        EXPECT_FALSE(SaveProjectFile(path, prompter_));
+    }
+    EXPECT_EQ(readFileBytes(path), before);
+    EXPECT_EQ(ProjectHeader.modified, 1); // still asks before the changes are lost
+    EXPECT_EQ(QDir(projects_).entryList(QDir::Files), QStringList{QStringLiteral("A.talvoprj")});
+    EXPECT_FALSE(view_.calls.contains(QStringLiteral("history modified")));
+
+    // The writer itself reports a device that fails part-way.
+    FailingDevice device(16 + 8 + 56);
+    EXPECT_FALSE(WriteProjectTo(&device, ProjectHeader, CommentStoreFile, ArchiveFile));
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WriteProjectTo(&whole, ProjectHeader, CommentStoreFile, ArchiveFile));
+    EXPECT_EQ(whole.data().size(), 16 + 8 + 44 * 56);
+}
+
+TEST_F(ProjectFileTest, SaveRetriesATargetThatCannotBeCreated) {
+    openProject(QStringLiteral("A.talvoprj"), {}, makeRecords(1));
+    const QString target = joinPath(projects_, QStringLiteral("missing/B.talvoprj"));
+    prompter_.answer(PromptButton::Retry).answer(PromptButton::Cancel);
+    EXPECT_FALSE(SaveProjectFile(target, prompter_));
+    ASSERT_EQ(prompter_.asked().size(), 2);
+    EXPECT_EQ(prompter_.asked()[0].text,
+              QStringLiteral("Can't save file \"") + target + QStringLiteral("\"\nRetry write attempt?"));
+    EXPECT_EQ(prompter_.asked()[0].defaultButton, PromptButton::Cancel);
+}
+
+TEST_F(ProjectFileTest, CreatingAsksBeforeReplacingAFileAndReusesTheWorkspace) {
+    const QString path = project(QStringLiteral("old.talvoprj"));
+    writeFileBytes(path, "precious");
+    prompter_.answer(PromptButton::No);
+    EXPECT_FALSE(CreateProjectFile(path, prompter_, clock_));
+    EXPECT_EQ(readFileBytes(path), QByteArray("precious"));
+    ASSERT_EQ(prompter_.asked().size(), 1);
+    EXPECT_EQ(prompter_.asked()[0].text, QStringLiteral("File exists. Overwrite?"));
+    EXPECT_EQ(prompter_.asked()[0].buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No}));
+    EXPECT_EQ(prompter_.asked()[0].defaultButton, PromptButton::No);
+
+    const QString first = WorkspaceDir;
+    ASSERT_TRUE(CreateProjectFile(project(QStringLiteral("one.talvoprj")), prompter_, clock_));
+    MergeDeviceRecord(makeRecord(1), DirectMergeSink());
+    ASSERT_TRUE(CreateProjectFile(project(QStringLiteral("two.talvoprj")), prompter_, clock_));
+    EXPECT_EQ(WorkspaceDir, first);
+    EXPECT_EQ(QFileInfo(ArchiveFile).size(), 0);
+    EXPECT_EQ(ProjectHeader.recordCount, 0u);
+    MergeDeviceRecord(makeRecord(1), DirectMergeSink()); // new archive: the record is new again
+    EXPECT_EQ(AddedCount, 1u);
+}
+
+TEST_F(ProjectFileTest, NamesTitlesAndTheUnsavedChangesQuestion) {
+    writeFileBytes(project(QStringLiteral("NewProject0.talvoprj")), "x");
+    EXPECT_EQ(MakeNewProjectName(), project(QStringLiteral("NewProject1.talvoprj")));
+    EXPECT_EQ(ProjectNameOf(QStringLiteral("/p/site.talvoprj.bak")), QStringLiteral("site.bak"));
+
+    EXPECT_EQ(NewApplicationTitle(), QString());
+    EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7"));
+    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::No); // nothing open: no question
+
+    openProject(QStringLiteral("A.talvoprj"), {}, {});
+    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::No); // unchanged: no question
+    MarkModified();
+    EXPECT_EQ(ApplicationTitle, QStringLiteral("Talvo-SB.7 - A *"));
+    prompter_.answer(PromptButton::Cancel).answer(PromptButton::Yes);
+    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::Cancel);
+    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::Yes);
+    EXPECT_EQ(ProjectHeader.modified, 0);
+    EXPECT_EQ(prompter_.asked()[0].text, QStringLiteral("Data has changed. Do you want to save changes?"));
+    EXPECT_EQ(prompter_.asked()[0].buttons,
+              (QList<PromptButton>{PromptButton::Yes, PromptButton::No, PromptButton::Cancel}));
+    EXPECT_EQ(prompter_.asked()[0].caption, QStringLiteral("Talvo-SB.7 - A *"));
+    EXPECT_EQ(view_.calls.count(QStringLiteral("flush comments")), 2);
+}
