@@ -93,8 +93,8 @@ bool DeviceEvents::takeEnd(DeviceRequest kind, DeviceOutcome& outcome) {
 DeviceOutcome RunDeviceRequest(DeviceEvents& events, DeviceRequest kind,
                                const std::function<bool()>& keepWaiting) {
     DeviceOutcome ended;
-    while (events.takeEnd(kind, ended)) {
-        // an end reported for an earlier request that nobody waited for
+    // Reports of an earlier request whose wait was abandoned must not end this one.
+    while (events.takeEnd(kind, ended) || events.completion(kind).Wait(0)) {
     }
     events.request(kind).Set();
     for (;;) {

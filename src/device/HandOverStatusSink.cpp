@@ -11,7 +11,9 @@ HandOverStatusSink::HandOverStatusSink(StatusSink& target, QObject* context, int
 
 void HandOverStatusSink::handOver(std::function<void()> call) {
     QObject* context = context_.data();
-    if (!context || QThread::currentThread() == context->thread()) {
+    if (!context)
+        return; // the main window is gone: nobody to show anything to
+    if (QThread::currentThread() == context->thread()) {
         call();
         return;
     }

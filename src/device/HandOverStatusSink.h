@@ -2,7 +2,8 @@
 // The exchange thread's hand-overs: every call is carried out in the main thread (the thread of
 // `context`) while the calling thread waits for it to finish. Calls made in the main thread run
 // at once. Once abandon() is called (the program is closing), waiting hand-overs return and new
-// ones are dropped, so the thread can end while the main thread no longer serves it.
+// ones are dropped, so the thread can end while the main thread no longer serves it. `context`
+// must outlive the calling thread's use of the sink (or abandon() be called first).
 // The link colours wait 20 ms before a change while the indicator is red.
 #include "core/StatusSink.h"
 
