@@ -909,9 +909,14 @@ void TForm1::layoutSplitter() {
 // ----------------------------------------------------------------------------------------------
 // Results grid glue: column layout, saved widths, selection
 
+// The grid's client width as the column layout counts it: there every column has a grid line of
+// its own beside its width, here a column's width includes its line.
+int TForm1::gridClientWidth() const {
+    return StringGridOSView->viewport()->width() + grid_.ColCount();
+}
+
 void TForm1::LayoutGridColumns() {
-    const QList<int> widths =
-        GridColumnWidths(StringGridOSView->viewport()->width(), itmConfAutoWidth->isChecked(), SettingsIni);
+    const QList<int> widths = GridColumnWidths(gridClientWidth(), itmConfAutoWidth->isChecked(), SettingsIni);
     for (int i = 0; i < widths.size(); ++i)
         StringGridOSView->setColumnWidth(i, qMax(0, widths.at(i)));
 }
@@ -922,8 +927,7 @@ void TForm1::StringGridMouseUp() {
     QList<int> widths;
     for (int i = 0; i < grid_.ColCount(); ++i)
         widths << StringGridOSView->columnWidth(i);
-    const QList<int> shares =
-        ColumnSharesOf(widths, UsableGridWidth(StringGridOSView->viewport()->width(), grid_.ColCount()));
+    const QList<int> shares = ColumnSharesOf(widths, UsableGridWidth(gridClientWidth(), grid_.ColCount()));
     if (!shares.isEmpty() && !SaveColumnShares(*SettingsIni, shares))
         reportSettingsWriteError(SettingsIni->lastError());
 }

@@ -255,6 +255,7 @@ private:
     void writeCheckItemThrough(CheckItem item, QAction* menuItem);
     void layoutSplitter();
     void StringGridMouseUp();
+    int gridClientWidth() const;
     void gridSelectionFromView();
     void gridSelectionToView();
     void layoutStatusBar();

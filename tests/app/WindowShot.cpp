@@ -5,6 +5,7 @@
 #include "app/LanguageDialog.h"
 #include "app/ProgramEntry.h"
 
+#include "table/ResultGrid.h"
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -56,6 +57,12 @@ void startup() {
         grab(4);
         Form1->MainMenu1->actions().at(3)->menu()->hide();
         Form1->PageControl1->setCurrentIndex(1);
+        ResultGrid& grid = Form1->gridOS();
+        grid.SetRowCount(4);
+        for (int r = 1; r <= 3; ++r)
+            grid.SetRow(r, {QString::number(r), "2020.07.05", "12:0" + QString::number(r) + ":00",
+                            "Heavy concrete", "24.512", "31.207", "B 22.5", "1.3", "16x35", "НТ", "<=50",
+                            "<=50"});
         Form1->sbStatusClick();
     });
     QTimer::singleShot(5600, [] {
