@@ -5,46 +5,52 @@
 PromptButton ScriptedPrompter::messageBox(const MessageBoxRequest& request) {
     Asked a{Asked::MessageBox, request.text, request.caption, request.buttons, request.defaultButton, {}, {}};
     asked_.append(a);
-    if (answers_.empty() || !std::holds_alternative<PromptButton>(answers_.front())) {
+    Answer answer;
+    if (!takeAnswer(Answer::Button, answer)) {
         ADD_FAILURE() << "unexpected message box: " << request.text.toStdString();
         return PromptButton::Cancel;
     }
-    const PromptButton b = std::get<PromptButton>(answers_.front());
-    answers_.pop_front();
-    return b;
+    return answer.button;
 }
 
-static QString takeFile(std::deque<std::variant<PromptButton, QString, int>>& answers, const char* what) {
-    if (answers.empty() || !std::holds_alternative<QString>(answers.front())) {
-        ADD_FAILURE() << "unexpected " << what << " dialog";
-        return {};
-    }
-    QString s = std::get<QString>(answers.front());
-    answers.pop_front();
-    return s;
+bool ScriptedPrompter::takeAnswer(Answer::Kind kind, Answer& out) {
+    if (answers_.empty() || answers_.front().kind != kind)
+        return false;
+    out = answers_.front();
+    answers_.pop_front();
+    return true;
 }
 
 QString ScriptedPrompter::openFileName(const FileDialogRequest& request) {
     Asked a{Asked::OpenFile, request.title, {}, {}, PromptButton::None, request, {}};
     asked_.append(a);
-    return takeFile(answers_, "open-file");
+    Answer answer;
+    if (!takeAnswer(Answer::File, answer)) {
+        ADD_FAILURE() << "unexpected open-file dialog";
+        return {};
+    }
+    return answer.file;
 }
 
 QString ScriptedPrompter::saveFileName(const FileDialogRequest& request) {
     Asked a{Asked::SaveFile, request.title, {}, {}, PromptButton::None, request, {}};
     asked_.append(a);
-    return takeFile(answers_, "save-file");
+    Answer answer;
+    if (!takeAnswer(Answer::File, answer)) {
+        ADD_FAILURE() << "unexpected save-file dialog";
+        return {};
+    }
+    return answer.file;
 }
 
 int ScriptedPrompter::chooseLanguage() {
     asked_.append(Asked{Asked::Language, {}, {}, {}, PromptButton::None, {}, {}});
-    if (answers_.empty() || !std::holds_alternative<int>(answers_.front())) {
+    Answer answer;
+    if (!takeAnswer(Answer::Language, answer)) {
         ADD_FAILURE() << "unexpected language dialog";
         return -1;
     }
-    const int i = std::get<int>(answers_.front());
-    answers_.pop_front();
-    return i;
+    return answer.language;
 }
 
 void ScriptedPrompter::showReadSummary(int readCount, int addedCount, int matchCount) {

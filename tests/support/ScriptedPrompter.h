@@ -5,7 +5,6 @@
 
 #include <QStringList>
 #include <deque>
-#include <variant>
 
 class ScriptedPrompter : public Prompter {
 public:
@@ -19,9 +18,18 @@ public:
         int summary[3] = {0, 0, 0};
     };
 
-    ScriptedPrompter& answer(PromptButton b) { answers_.push_back(b); return *this; }
-    ScriptedPrompter& answerFile(const QString& path) { answers_.push_back(path); return *this; }
-    ScriptedPrompter& answerLanguage(int index) { answers_.push_back(index); return *this; }
+    ScriptedPrompter& answer(PromptButton b) {
+        answers_.push_back({Answer::Button, b, {}, 0});
+        return *this;
+    }
+    ScriptedPrompter& answerFile(const QString& path) {
+        answers_.push_back({Answer::File, PromptButton::None, path, 0});
+        return *this;
+    }
+    ScriptedPrompter& answerLanguage(int index) {
+        answers_.push_back({Answer::Language, PromptButton::None, {}, index});
+        return *this;
+    }
 
     PromptButton messageBox(const MessageBoxRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
@@ -34,7 +42,13 @@ public:
     bool allAnswersUsed() const { return answers_.empty(); }
 
 private:
-    using Answer = std::variant<PromptButton, QString, int>;
+    struct Answer {
+        enum Kind { Button, File, Language } kind;
+        PromptButton button;
+        QString file;
+        int language;
+    };
+    bool takeAnswer(Answer::Kind kind, Answer& out);
     std::deque<Answer> answers_;
     QList<Asked> asked_;
 };
