@@ -144,5 +144,9 @@ QString GetLangMessage(const QString& key) {
         CreateLangFiles();
         text = file.ReadString(LangSection, key, QString());
     }
+    // A file that cannot be written (read-only program folder, no language folder) would leave
+    // every menu blank: show the built-in text of the key instead.
+    if (text.isEmpty())
+        text = builtInLangText(key, LanguageIndex);
     return text;
 }

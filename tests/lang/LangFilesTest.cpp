@@ -107,9 +107,12 @@ TEST_F(LangFixture, OddBytesInALanguageFileAreReadAsText) {
     EXPECT_EQ(GetLangMessage(QStringLiteral("File")), QStringLiteral("Файл")); // survived the rewrite
 }
 
-TEST_F(LangFixture, UnwritableFilesGiveEmptyTexts) {
+TEST_F(LangFixture, UnwritableFilesGiveBuiltInTexts) {
+    // No language folder: the files cannot be written, the window still gets its texts.
     QDir(languageFolder()).removeRecursively();
-    EXPECT_EQ(GetLangMessage(QStringLiteral("File")), QString());
+    LanguageIndex = 1;
+    EXPECT_EQ(GetLangMessage(QStringLiteral("File")), QStringLiteral("File"));
+    EXPECT_EQ(GetLangMessage(QStringLiteral("NoSuchKey")), QString());
     EXPECT_FALSE(CreateLangFiles());
 }
 
