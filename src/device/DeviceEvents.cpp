@@ -1,6 +1,7 @@
 #include "device/DeviceEvents.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <chrono>
 
 void AutoResetEvent::Set() {
@@ -97,13 +98,18 @@ DeviceOutcome RunDeviceRequest(DeviceEvents& events, DeviceRequest kind,
     while (events.takeEnd(kind, ended) || events.completion(kind).Wait(0)) {
     }
     events.request(kind).Set();
+    // The slices: a timer wakes the event loop every millisecond to look at the events, while
+    // a hand-over posted by the thread wakes it at once (the thread waits for each one).
+    QTimer slice;
+    slice.setTimerType(Qt::PreciseTimer);
+    slice.start(1);
     for (;;) {
-        if (events.completion(kind).Wait(1))
+        if (events.completion(kind).Wait(0))
             return DeviceOutcome::Done;
         if (events.takeEnd(kind, ended))
             return ended;
         if (!events.request(kind).isOpen() || (keepWaiting && !keepWaiting()))
             return DeviceOutcome::Abandoned;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }

@@ -79,7 +79,8 @@ private:
 
 // The request pattern: signals the request event and waits in 1 ms slices for the completion (or
 // the end without success), processing pending events between slices so that the thread's
-// hand-overs and repaints run. `keepWaiting` (optional) is asked every slice; false abandons the
+// hand-overs and repaints run; a hand-over is served as soon as it is posted. Main thread (the
+// thread must have an event loop). `keepWaiting` (optional) is asked every slice; false abandons the
 // wait (for example when the program closes).
 DeviceOutcome RunDeviceRequest(DeviceEvents& events, DeviceRequest kind,
                                const std::function<bool()>& keepWaiting = {});

@@ -216,6 +216,8 @@ int LibUSB::WriteData(const void* buffer, int length) {
         result =
             fn_.usb_bulk_write(device_, kEndpointOut, static_cast<const char*>(buffer), length, kTimeoutMs);
     log(transferLine("LibUsb WriteData(), ", length, result, buffer));
+    if (result < 0)
+        lastTransferError_ = result;
     return result;
 }
 
@@ -228,6 +230,8 @@ int LibUSB::ReadData(void* buffer, int length) {
     else
         result = fn_.usb_bulk_read(device_, kEndpointIn, static_cast<char*>(buffer), length, kTimeoutMs);
     log(transferLine("LibUsb ReadData(), ", length, result, buffer));
+    if (result < 0)
+        lastTransferError_ = result;
     return result;
 }
 

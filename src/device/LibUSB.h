@@ -54,6 +54,11 @@ public:
     // Closes the device and unloads the library.
     void Close();
 
+    // The result of the latest transfer that failed (negative), 0 when none failed since the last
+    // clearTransferError().
+    int lastTransferError() const { return lastTransferError_; }
+    void clearTransferError() { lastTransferError_ = 0; }
+
     bool libraryLoaded() const { return library_ != nullptr; }
     bool deviceOpen() const { return device_ != nullptr; }
 
@@ -91,4 +96,5 @@ private:
     void* library_ = nullptr;
     usb_dev_handle* device_ = nullptr;
     EntryPoints fn_;
+    int lastTransferError_ = 0;
 };

@@ -14,6 +14,13 @@ constexpr uint8_t kRequestStates[kDeviceRequestCount] = {DeviceStates::Connect, 
                                                          DeviceStates::WriteMaterials};
 }
 
+QString ExchangeFailedText(int failureCode) {
+    QString text = Msg(MsgExchangeFailed);
+    if (failureCode < 0)
+        text += QStringLiteral(": ") + LibUSB::LibUsbErrorText(failureCode);
+    return text;
+}
+
 USBThread::USBThread(DeviceEvents& events, StatusSink& status, DeviceRecordSink& records, const Clock& clock,
                      UsbLog* log, USBThreadTimings timings)
     : events_(events), status_(status), records_(records), clock_(clock), timings_(timings), usb_(log) {}
@@ -95,6 +102,8 @@ void USBThread::idle() {
         return;
     // The last request in the order decides; the others wait for a later idle cycle.
     deferred_[chosen] = false;
+    usb_.clearTransferError();
+    failureCode_ = 0;
     active_ = static_cast<DeviceRequest>(chosen);
     requestRunning_ = true;
     DeviceState = kRequestStates[chosen];
@@ -102,6 +111,7 @@ void USBThread::idle() {
 
 void USBThread::errorPath() {
     DeviceState = DeviceStates::Idle;
+    failureCode_ = usb_.lastTransferError(); // before the drain's own time-out
     status_.LinkRed();
     DrainDevice(usb_);
     pause(timings_.errorPauseMs);

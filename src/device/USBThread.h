@@ -38,6 +38,11 @@ inline constexpr uint8_t Idle = 12;
 inline constexpr uint8_t LoadLibrary = 255;
 } // namespace DeviceStates
 
+// The requester's report of a request that ended on the error path: "Exchange with the device
+// failed", followed by ": " and the library's text when a transfer failed (`failureCode` < 0).
+inline constexpr MsgPair MsgExchangeFailed{"Ошибка обмена с прибором", "Exchange with the device failed"};
+QString ExchangeFailedText(int failureCode);
+
 struct USBThreadTimings {
     int startPauseMs = 1000;
     int cycleMs = 50;
@@ -74,6 +79,10 @@ public:
     bool stopAndWait(int timeoutMs, QObject* handOverContext);
 
     const QByteArray& identity() const { return identity_; }
+    // Why the latest request ended on the error path: the library's result of the transfer that
+    // failed (negative), or 0 when the failure was not a transfer error (a refused clock, a
+    // negative announced length). Read it after the request's wait has ended.
+    int failureCode() const { return failureCode_.load(); }
 
 protected:
     void run() override;
@@ -101,6 +110,7 @@ private:
     bool requestRunning_ = false;
     std::array<bool, kDeviceRequestCount> deferred_{}; // requests seen while another was chosen
 
+    std::atomic<int> failureCode_{0};
     QString statusText_;
     uint16_t recordCount_ = 0;
     QByteArray identity_;
