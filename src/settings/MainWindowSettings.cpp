@@ -81,8 +81,13 @@ int readHistoryWindowHeight(const IniSettings& ini, int screenHeight) {
 MainWindowSettings loadMainWindowSettings(IniSettings& ini, const QRect& screen,
                                           const EnsureFolder& ensureFolder) {
     MainWindowSettings s;
-    s.width = std::min(ini.ReadInteger(FormMain, QStringLiteral("Width"), 500), screen.width());
-    s.height = std::min(ini.ReadInteger(FormMain, QStringLiteral("Height"), 400), screen.height());
+    // The window's minimum size applies as soon as a size is set, so the screen cut and the place
+    // rules see the size the window really gets.
+    s.width = std::min(std::max(ini.ReadInteger(FormMain, QStringLiteral("Width"), 500), kMainWindowMinWidth),
+                       screen.width());
+    s.height =
+        std::min(std::max(ini.ReadInteger(FormMain, QStringLiteral("Height"), 400), kMainWindowMinHeight),
+                 screen.height());
     const QPoint place = readWindowPosition(ini, FormMain, QSize(s.width, s.height), screen);
     s.left = place.x();
     s.top = place.y();
@@ -109,7 +114,8 @@ MainWindowSettings loadMainWindowSettings(IniSettings& ini, const QRect& screen,
     }
     LastProjectDir = s.lastProjectDir;
 
-    s.uses = ini.ReadInteger(Config, QStringLiteral("Uses"), 0) + 1;
+    // The count wraps around after the largest integer instead of overflowing.
+    s.uses = int(unsigned(ini.ReadInteger(Config, QStringLiteral("Uses"), 0)) + 1u);
     noteWrite(ini.WriteInteger(Config, QStringLiteral("Uses"), s.uses), ini, &s.writeError);
     return s;
 }

@@ -63,6 +63,11 @@ struct MainWindowSettings {
 // checked on disk.
 using EnsureFolder = std::function<void(const QString& folder)>;
 
+// The main window's minimum size; a stored size below it is raised to it before the place is
+// clamped, so the window the user sees lies on the screen.
+inline constexpr int kMainWindowMinWidth = 300;
+inline constexpr int kMainWindowMinHeight = 200;
+
 // Steps 3 to 11 of LoadSettings (the language step comes first, from lang/LanguageChoice.h).
 // screen: the primary screen's geometry. Writes LastProjectDir (when it made the default folder)
 // and Uses; sets the global LastProjectDir.

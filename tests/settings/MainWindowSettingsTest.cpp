@@ -48,6 +48,10 @@ TEST_F(SettingsFixture, FirstStartGivesDefaultsAndCreatesProjectFolder) {
     ensured.clear();
     EXPECT_EQ(loadMainWindowSettings(ini, Screen, mkdir).uses, 2);
     EXPECT_TRUE(ensured.isEmpty());
+
+    // A count at the largest integer wraps around instead of overflowing.
+    ASSERT_TRUE(ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), 2147483647));
+    EXPECT_EQ(loadMainWindowSettings(ini, Screen, mkdir).uses, -2147483647 - 1);
 }
 
 TEST_F(SettingsFixture, WindowPlaceIsClampedIntoTheScreen) {
@@ -68,6 +72,13 @@ TEST_F(SettingsFixture, WindowPlaceIsClampedIntoTheScreen) {
         {"flush positions are kept", "Left=524\nTop=368\n", {524, 368, 500, 400}},
         {"centre follows a stored size", "Width=300\nHeight=200\n", {362, 284, 300, 200}},
         {"unreadable numbers give defaults", "Width=wide\nLeft=\n", {262, 184, 500, 400}},
+        // The window cannot be smaller than 300 x 200: the place rules use the size it really gets.
+        {"a size below the minimum is raised before the place is clamped",
+         "Width=10\nHeight=5\nLeft=1000\nTop=700\n",
+         {724, 543, 300, 200}},
+        {"junk sizes centre a minimum window",
+         "Width=-2000000000\nHeight=-2147483648\n",
+         {362, 284, 300, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
