@@ -155,6 +155,33 @@ TEST(GaugeModel, StrengthRoundsToSinglePrecisionLikeTheInstrument) {
     EXPECT_EQ(ConcreteClass(Strength(zero)), QStringLiteral("B ???"));
 }
 
+TEST(GaugeModel, StrengthAgreesBitForBitWhereEveryRoundingStepCounts) {
+    // Reference values worked out independently (double arithmetic, rounded to single precision after
+    // d / (d - s), after its square, after the corrected load and after the curve). Leaving out any one
+    // of these roundings changes the result, so each case pins all four.
+    struct Case {
+        uint8_t conditions;
+        float force, slip, a0, a1, a2;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        // 35 mm, normal hardening, <=50, group 0: factor 1.7
+        {0, 41.459f, 1.6f, 0.25f, 1.121f, 0.0176f, 0x43406EA0u}, // 192.43212890625
+        // 48 mm, heat treatment, >50, group 0, coarse aggregate: 1.65 x 1.1
+        {RecordBits::Anchor24x48 | RecordBits::HeatTreatment | RecordBits::StrengthOver50 |
+             RecordBits::AggregateOver50,
+         5.721f, 5.2f, -2.83f, 0.919f, 0.0167f, 0x4140543Eu}, // 12.020566940307617
+    };
+    for (const Case& c : cases) {
+        ResultRecord r = makeRecord(c.conditions, c.force, c.slip);
+        r.a0 = c.a0, r.a1 = c.a1, r.a2 = c.a2;
+        const float strength = Strength(r);
+        uint32_t bits;
+        std::memcpy(&bits, &strength, sizeof bits);
+        EXPECT_EQ(bits, c.bits) << strength;
+    }
+}
+
 TEST(GaugeModel, SlipEqualToDepthGivesNoStrength) {
     const ResultRecord r35 = makeRecord(0, 20.0f, 35.0f);
     const ResultRecord r48 = makeRecord(RecordBits::Anchor24x48, 20.0f, 48.0f);
@@ -182,6 +209,18 @@ TEST(GaugeModel, ClassBoundaries) {
     EXPECT_EQ(ConcreteClass(r), QStringLiteral("B 2.5"));
     EXPECT_EQ(ConcreteClass(std::nextafter(r, 0.0f)), QStringLiteral("B ???"));
     EXPECT_NEAR(r, 3.2106, 1e-3);
+
+    // Strengths whose converted value lies on the other side of a threshold before the rounding to
+    // single precision than after it: the class follows the rounded value.
+    const struct {
+        float r;
+        const char* label;
+    } rounded[] = {{77.06163787841797f, "B 55"},   // 785.8100154 -> 785.8099976 < 785.81
+                   {70.6392593383789f, "B 55"},    // 720.3199802 -> 720.3200073 >= 720.32
+                   {51.37409973144531f, "B 35"},   // 523.8700242 -> 523.8699951 < 523.87
+                   {12.843769073486328f, "B 10"}}; // 130.9699956 -> 130.9700012 >= 130.97
+    for (const auto& c : rounded)
+        EXPECT_EQ(ConcreteClass(c.r), QString::fromLatin1(c.label)) << c.r;
 }
 
 TEST(GaugeModel, UnitConversions) {
