@@ -43,6 +43,58 @@ TEST_F(LangFixture, TableHas69DistinctKeysWithBothTexts) {
     EXPECT_EQ(keys.size(), 69);
 }
 
+TEST(LangTableTest, KeysInWritingOrderAndTextsThatAreEasyToGetWrong) {
+    const char* const order[] = {"Title",        "File",         "NewProj",
+                                 "Open",         "Reopen",       "ClrLast",
+                                 "Save",         "SaveAs",       "Close",
+                                 "DelProj",      "Report",       "Exit",
+                                 "Edit",         "Undo",         "Redo",
+                                 "UndoHint",     "RedoHint",     "Device",
+                                 "GaugeRd",      "Screenshot",   "MaterialParamEdit",
+                                 "EEPROMRead",   "CopyAll",      "CopySel",
+                                 "SortUp",       "SortDn",       "SortBlUp",
+                                 "SortBlDn",     "DelLines",     "Param",
+                                 "RepParam",     "AddProjCmnt",  "AddCmnts",
+                                 "AutoWidth",    "Language",     "LangRus",
+                                 "LangEng",      "Help",         "HelpChm",
+                                 "About",        "TabComment",   "TabOS",
+                                 "Num",          "Date",         "Time",
+                                 "Material",     "Fkn",          "Fkgs",
+                                 "Rmpa",         "Rkgscm",       "Bx",
+                                 "Slip",         "Anchor",       "Hardening",
+                                 "HardClass",    "CrushStone",   "Comment",
+                                 "ReportTitle",  "ParReaded",    "ParWrited",
+                                 "NoData",       "ErrReadFile",  "ErrWriteFile",
+                                 "ResDeleted",   "RdEEPROM",     "EEPROMReaded",
+                                 "ErrSaveFile1", "ErrSaveFile2", "frmStatusCaption"};
+    ASSERT_EQ(LangTable().size(), std::size(order));
+    for (size_t i = 0; i < std::size(order); ++i)
+        EXPECT_STREQ(LangTable()[i].key, order[i]) << i;
+
+    struct Text {
+        const char* key;
+        const char* ru;
+        const char* en;
+    };
+    // Trailing blanks, leading line feeds, a Latin/Cyrillic mix and texts that differ by one letter.
+    const Text texts[] = {
+        {"ReportTitle", "Талво-СБ.7. Измерения силы вырыва анкера. ",
+         "Talvo-SB.7. Measurement of anchor breakage strength. "},
+        {"ErrSaveFile1", "Программе не удалось сохранить файл ", "Can't save file "},
+        {"ErrSaveFile2", "\nПовторить попытку записи?", "\nRetry write attempt?"},
+        {"TabOS", "Отрыв-Скол", "Break-Chip"},
+        {"Bx", "Bф", "Bf"},
+        {"Slip", "Проск., мм", "Slip, mm"},
+        {"RedoHint", "Отмена отмены", "Redo"},
+        {"Language", "Язык (Language)", "Language (Язык)"},
+        {"Rkgscm", "R, кгс/см2", "R, kgf/cm2"},
+    };
+    for (const Text& t : texts) {
+        EXPECT_EQ(builtInLangText(QString::fromLatin1(t.key), 0), QString::fromUtf8(t.ru)) << t.key;
+        EXPECT_EQ(builtInLangText(QString::fromLatin1(t.key), 1), QString::fromUtf8(t.en)) << t.key;
+    }
+}
+
 TEST_F(LangFixture, LookupRecreatesBothFilesWithAllKeysInTableOrder) {
     EXPECT_EQ(GetLangMessage(QStringLiteral("open")), QStringLiteral("Open project..."));
     QStringList tableKeys;
