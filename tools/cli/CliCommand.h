@@ -12,9 +12,11 @@ namespace cli {
 
 enum ExitCode {
     ExitOk = 0,
-    ExitUsage = 1,       // wrong command line
-    ExitBadFile = 2,     // a file cannot be opened or is damaged
-    ExitOutputFailed = 3 // standard output cannot be written
+    ExitUsage = 1,        // wrong command line
+    ExitBadFile = 2,      // a file cannot be opened or is damaged
+    ExitOutputFailed = 3, // standard output cannot be written (export)
+    ExitNotConnected = 3, // the instrument was not found (read)
+    ExitDeviceFailed = 4  // the exchange with the instrument failed or its reply was refused (read)
 };
 
 struct Command {
@@ -35,5 +37,7 @@ int usageError(const QString& text);
 
 int runExport(const QStringList& args);
 extern const char* const kExportHelp;
+int runRead(const QStringList& args);
+extern const char* const kReadHelp;
 
 } // namespace cli

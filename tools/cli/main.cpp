@@ -12,6 +12,9 @@ namespace {
 const Command kCommands[] = {
     {"export", "PROJECT [--format tsv|csv] [--lang en|ru] [--header]",
      "write every result row of a project file to standard output", runExport, kExportHelp},
+    {"read", "PROJECT [--wait SECONDS]",
+     "read the connected instrument's archive into a project file (created when missing)", runRead,
+     kReadHelp},
 };
 
 QByteArray generalHelp() {
@@ -23,7 +26,8 @@ QByteArray generalHelp() {
         text += QByteArray("  ") + c.name + ' ' + c.synopsis + "\n      " + c.summary + "\n";
     text += "\n"
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
-            "3 standard output cannot be written.\n";
+            "3 standard output cannot be written (export) or the instrument was not found (read),\n"
+            "4 the exchange with the instrument failed (read).\n";
     return text;
 }
 } // namespace

@@ -1,0 +1,234 @@
+// talvosb7-cli read: the instrument's archive into a project file, through the same exchange
+// thread, events, hand-overs and archive merge as the program's read command.
+#include "tools/cli/CliCommand.h"
+
+#include "core/Clock.h"
+#include "core/Messages.h"
+#include "core/Prompter.h"
+#include "core/StatusSink.h"
+#include "device/DeviceEvents.h"
+#include "device/HandOverStatusSink.h"
+#include "device/LibUSB.h"
+#include "device/USBThread.h"
+#include "project/ArchiveDeviceSink.h"
+#include "project/ProjectFile.h"
+#include "project/ResultArchive.h"
+#include "project/Workspace.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace cli {
+
+const char* const kReadHelp =
+    "Usage: talvosb7-cli read PROJECT [--wait SECONDS]\n"
+    "\n"
+    "Reads the archive of results of the connected Talvo-SB.7 into the project file PROJECT\n"
+    "(.talvoprj), as the program's Read command does: results already in the project are\n"
+    "recognised and counted as matched, new ones are added at the end, damaged ones are\n"
+    "left out. An existing PROJECT is opened and the results are merged into it; otherwise\n"
+    "a new project file is created. The file is written only after a complete read.\n"
+    "\n"
+    "  --wait SECONDS  how long to wait for the instrument to appear on the USB bus\n"
+    "                  (default 10)\n"
+    "\n"
+    "Standard output gets the instrument's identity and, as the last line,\n"
+    "\"Read N, added A, matched M\". The status messages of the exchange go to standard\n"
+    "error. The instrument's clock is set to the computer's time, as on every exchange.\n"
+    "\n"
+    "Environment: TALVOSB7_USB_LIBRARY names the libusb 0.1 library to load (default\n"
+    "libusb-0.1.so.4); the simulated instrument of the tools is loaded this way.\n"
+    "\n"
+    "Exit status: 0 success, 1 usage error, 2 the project file cannot be opened, is damaged\n"
+    "or cannot be written (or standard output failed), 3 the instrument was not found\n"
+    "within the wait, 4 the exchange failed or the instrument's reply was refused (the\n"
+    "project file is then left as it was).\n";
+
+namespace {
+
+constexpr double kDefaultWaitSeconds = 10.0;
+constexpr int kThreadEndWaitMs = 30000;
+
+// The exchange's messages on standard error, each once in a row (the not-connected text comes
+// every cycle while the instrument is missing).
+class StderrStatus final : public StatusSink {
+public:
+    void SetStatusBarGeneral(const QString& text) override { print(text); }
+    void PrintErrorToStatusBar(const QString& text) override { print(text); }
+    void ProgressStart() override {}
+    void ProgressSet(int) override {}
+    void ProgressHide() override {}
+    void LinkRed() override {}
+    void LinkYellow() override {}
+    void LinkGreen() override {}
+    void LinkGrey() override {}
+
+    void print(const QString& text) {
+        if (text.isEmpty() || text == last_)
+            return;
+        last_ = text;
+        writeErr(text + QLatin1Char('\n'));
+    }
+
+private:
+    QString last_;
+};
+
+// Nobody to ask: every box is written to standard error and answered No, else Cancel.
+class NonInteractivePrompter final : public Prompter {
+public:
+    PromptButton messageBox(const MessageBoxRequest& request) override {
+        writeErr(QStringLiteral("talvosb7-cli: ") + request.text + QLatin1Char('\n'));
+        for (PromptButton b : {PromptButton::No, PromptButton::Cancel})
+            if (request.buttons.contains(b))
+                return b;
+        return request.buttons.isEmpty() ? PromptButton::None : request.buttons.first();
+    }
+    QString openFileName(const FileDialogRequest&) override { return {}; }
+    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    int chooseLanguage() override { return -1; }
+    void showReadSummary(int, int, int) override {}
+};
+
+// No grid and no window title here.
+class NoDisplay final : public ArchiveMergeSink {
+public:
+    void recordAdded(const ResultRecord&) override {}
+    void projectModified() override {}
+};
+
+struct ReadOptions {
+    QString project;
+    double waitSeconds = kDefaultWaitSeconds;
+};
+
+QString parseReadArgs(const QStringList& args, ReadOptions& options) {
+    bool haveProject = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString arg = args.at(i);
+        if (arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait="))) {
+            QString value;
+            if (arg.contains(QLatin1Char('=')))
+                value = arg.section(QLatin1Char('='), 1);
+            else if (i + 1 < args.size())
+                value = args.at(++i);
+            else
+                return QStringLiteral("option '--wait' needs a value");
+            bool ok = false;
+            options.waitSeconds = value.toDouble(&ok);
+            if (!ok || !std::isfinite(options.waitSeconds) || options.waitSeconds < 0 ||
+                options.waitSeconds > 86400)
+                return QStringLiteral("--wait: '%1' is not a number of seconds").arg(value);
+        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            return QStringLiteral("unknown option '%1'").arg(arg);
+        } else if (haveProject) {
+            return QStringLiteral("more than one project file given");
+        } else {
+            options.project = arg;
+            haveProject = true;
+        }
+    }
+    if (!haveProject)
+        return QStringLiteral("read: no project file given");
+    return {};
+}
+
+// The workspace of this run goes away on every way out.
+struct WorkspaceScope {
+    ~WorkspaceScope() { RemoveWorkspace(); }
+};
+
+int fileError(const QString& project, const QString& text) {
+    writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(project, text));
+    return ExitBadFile;
+}
+
+} // namespace
+
+int runRead(const QStringList& args) {
+    ReadOptions options;
+    const QString error = parseReadArgs(args, options);
+    if (!error.isEmpty())
+        return usageError(error);
+    LanguageIndex = 1;
+
+    const Clock& clock = SystemClock::instance();
+    NonInteractivePrompter prompter;
+    StderrStatus status;
+    WorkspaceScope workspace;
+
+    // The project: opened when the file exists, otherwise made in the workspace only, so that a
+    // failed read leaves no file behind.
+    const QString path = options.project;
+    const bool existing = QFileInfo::exists(path);
+    if (existing) {
+        if (!OpenProjectFile(path, prompter, clock))
+            return fileError(path, QStringLiteral("cannot open the project file"));
+    } else {
+        if (!CreateProjectFile(path, prompter, clock))
+            return fileError(path, QStringLiteral("cannot create the project file"));
+        QFile::remove(path);
+    }
+    ResetMergeCounters();
+
+    // The exchange thread as the program runs it, without its start-up pause.
+    DeviceState = 0;
+    DeviceEvents events;
+    events.CreateMyEvents();
+    QObject mainThread;
+    HandOverStatusSink handOver(status, &mainThread);
+    NoDisplay noDisplay;
+    ArchiveDeviceSink records([&handOver](std::function<void()> call) { handOver.handOver(std::move(call)); },
+                              noDisplay);
+    USBThreadTimings timings;
+    timings.startPauseMs = 0;
+    USBThread thread(events, handOver, records, clock, nullptr, timings);
+    thread.start();
+
+    // Give up while the instrument has not been found (or the library not loaded) by the deadline;
+    // once the exchange runs it is let finish.
+    const QDeadlineTimer deadline(qint64(options.waitSeconds * 1000.0));
+    uint8_t stateAtEnd = 0;
+    const DeviceOutcome outcome = RunDeviceRequest(events, DeviceRequest::DataRead, [&] {
+        stateAtEnd = DeviceState.load();
+        const bool searching = stateAtEnd == DeviceStates::Connect ||
+                               stateAtEnd == DeviceStates::LoadLibrary || stateAtEnd == DeviceStates::Idle;
+        return !(searching && deadline.hasExpired());
+    });
+    events.CloseMyEvents();
+    thread.stopAndWait(kThreadEndWaitMs, &mainThread);
+
+    switch (outcome) {
+    case DeviceOutcome::Done:
+        break;
+    case DeviceOutcome::Empty:
+        ResetMergeCounters(); // nothing to read: nothing counted
+        break;
+    case DeviceOutcome::Abandoned:
+        if (stateAtEnd == DeviceStates::LoadLibrary)
+            status.print(QStringLiteral("talvosb7-cli: the USB library \"%1\" cannot be loaded")
+                             .arg(LibUSB::libraryFileName()));
+        status.print(LibUSB::notConnectedText());
+        return ExitNotConnected;
+    case DeviceOutcome::Failed:
+        status.print(ExchangeFailedText(thread.failureCode()));
+        return ExitDeviceFailed;
+    case DeviceOutcome::Rejected:
+        return ExitDeviceFailed; // the refusal's messages are on standard error
+    }
+
+    if (!SaveProjectFile(path, prompter))
+        return fileError(path, QStringLiteral("cannot write the project file"));
+    const QString summary =
+        QStringLiteral("Read %1, added %2, matched %3\n").arg(ReadCount).arg(AddedCount).arg(MatchCount);
+    if (!writeOut((IdentityText(thread.identity()) + QLatin1Char('\n') + summary).toUtf8())) {
+        writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
+        return ExitBadFile;
+    }
+    return ExitOk;
+}
+
+} // namespace cli
