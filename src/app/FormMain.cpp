@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -886,9 +887,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         layoutStatusBar();
     else if (watched == Splitter1 && event->type() == QEvent::Resize)
         layoutSplitter();
-    else if (event->type() == QEvent::MouseButtonRelease &&
-             (watched == StringGridOSView->viewport() || watched == StringGridOSView->horizontalHeader()))
-        StringGridMouseUp();
+    else if (watched == StringGridOSView->viewport() || watched == StringGridOSView->horizontalHeader()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            StringGridMouseDown(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        else if (event->type() == QEvent::MouseButtonRelease)
+            StringGridMouseUp();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -9,21 +9,28 @@
 //
 // Every command of the menus and tool bar is an action whose handler is a member named
 // Action<Name>Execute; handlers of commands built elsewhere are in FormMainCommands.cpp.
+// The window is also the ProjectView of project storage and owns the ProjectController that the
+// File menu's project commands forward to (FormMainProject.cpp); the results grid's window side
+// is in FormMainGrid.cpp.
 #include "core/Clock.h"
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
+#include "project/ProjectController.h"
+#include "project/ProjectView.h"
 #include "settings/MainWindowSettings.h"
 #include "status/StatusHistory.h"
 #include "table/ResultGrid.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
 
 class FlatOverlayButton;
+class QAbstractItemView;
 class IniSettings;
 class LinkShape;
 class QFrame;
@@ -46,7 +53,14 @@ QString programDirFromExecutableDir(const QString& executableDir);
 // HelpFilePath: the help manual beside the program.
 extern QString HelpFilePath;
 
-class TForm1 : public QMainWindow, public StatusSink {
+// The client coordinates of the last mouse button press on the results grid (sorting finds its
+// column there).
+extern QPoint GridMouseDownPoint;
+
+// No selection in a grid view of any window (the selection rectangle with all four sides -1).
+void AStringGridSelectCancelExecute(QAbstractItemView* grid);
+
+class TForm1 : public QMainWindow, public StatusSink, public ProjectView {
     Q_OBJECT
 public:
     explicit TForm1(Prompter& prompter, const Clock& clock = SystemClock::instance(),
@@ -101,7 +115,7 @@ public:
     void sbStatusClick();
 
     // --- layout --------------------------------------------------------------------------------
-    void FormResize();
+    void FormResize() override;
     void PageControl1Change();
     void ActionExitExecute();
 
@@ -144,6 +158,19 @@ public:
     PromptButton AskSaveChanges();
     void RemoveWorkspace();
     void NewApplicationTitle();
+    // The project commands of the File menu and the project a read creates.
+    ProjectController& project() { return project_; }
+
+    // --- project storage's view of the window (ProjectView, FormMainProject.cpp) --------------
+    void SetWindowCaption(const QString& caption) override;
+    void ClearMemos() override;
+    void StringGridOSAddLine(const ResultRecord& record) override;
+    void FillStringGridOS() override;
+    void ClearGrid() override;
+    void FlushPendingComments() override;
+    void SelectFirstResult() override;
+    // The cell-selection handler of the results grid (loads the result's comment).
+    void StringGridOSSelectCell(int column, int row);
     void LoadReportResource(const QString& path);
     void LayoutGridColumns();
     void SetGridTitle(int column, const QString& text);
@@ -254,6 +281,7 @@ private:
     void selectLanguageAction(int languageIndex);
     void writeCheckItemThrough(CheckItem item, QAction* menuItem);
     void layoutSplitter();
+    void StringGridMouseDown(const QPoint& globalPos);
     void StringGridMouseUp();
     int gridClientWidth() const;
     void gridSelectionFromView();
@@ -277,6 +305,7 @@ private:
     ResultGridModel* gridModel_ = nullptr;
     int memoHeight_ = 50;
     bool syncingSelection_ = false;
+    ProjectController project_{prompter_, *this, *this, clock_};
 };
 
 // The main window of the running program.

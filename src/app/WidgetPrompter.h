@@ -16,12 +16,6 @@ public:
     int chooseLanguage() override;
     void showReadSummary(int readCount, int addedCount, int matchCount) override;
 
-    // The read-summary dialog of the project storage (TfrmInfo) registers itself here; until it
-    // does, a plain information box shows the three counts.
-    using ReadSummaryDialog =
-        std::function<void(QWidget* owner, int readCount, int addedCount, int matchCount)>;
-    static void setReadSummaryDialog(ReadSummaryDialog dialog);
-
 private:
     QString fileDialog(const FileDialogRequest& request, bool save);
     QWidget* owner_;

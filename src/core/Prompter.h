@@ -23,6 +23,9 @@ struct FileDialogRequest {
     QStringList filters;  // e.g. "Project (*.talvoprj)"
     QString defaultSuffix; // without the dot
     int filterIndex = 0;
+    // Save dialogs: the dialog itself asks before an existing file is chosen (off where the
+    // command asks its own question).
+    bool confirmOverwrite = true;
 };
 
 class Prompter {

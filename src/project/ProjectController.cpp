@@ -77,6 +77,7 @@ void ProjectController::ActionNewFileExecute() {
         }
     }
     FileDialogRequest request = projectDialog(kAnyProject);
+    request.confirmOverwrite = false; // creating the project asks about an existing file
     QString chosen;
     for (;;) {
         chosen = prompter_.saveFileName(request);

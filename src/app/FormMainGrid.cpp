@@ -1,0 +1,65 @@
+// The results grid in the main window: rows from the archive, the pop-up menu's enabling, the
+// splitter's hint, the press point for sorting, and clearing a grid view's selection. The column
+// layout and the saved widths are with the window's layout (FormMain.cpp).
+#include "app/FormMain.h"
+
+#include "project/ResultArchive.h"
+#include "project/Workspace.h"
+#include "table/ColumnLayout.h"
+#include "table/GridRows.h"
+
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+
+QPoint GridMouseDownPoint;
+
+void AStringGridSelectCancelExecute(QAbstractItemView* grid) {
+    if (!grid || !grid->selectionModel())
+        return;
+    grid->selectionModel()->clear();
+}
+
+void TForm1::StringGridOSAddLine(const ResultRecord& record) {
+    ::StringGridOSAddLine(grid_, record, GridFormat::current());
+}
+
+// Every intact record of the open project's archive, counted as read; the grid is not cleared
+// first. A missing archive leaves the grid as it is.
+void TForm1::FillStringGridOS() {
+    ::FillStringGridOS(grid_, ArchiveFile, ReadCount, GridFormat::current());
+}
+
+void TForm1::ClearGrid() {
+    ::ClearGrid(grid_);
+}
+
+// As if the user had picked the first result.
+void TForm1::SelectFirstResult() {
+    grid_.SetSelection(GridRect{0, 1, grid_.ColCount() - 1, 1});
+    StringGridOSSelectCell(1, 1);
+}
+
+// The press point in the grid's client coordinates (the rows' area; a press on the title row
+// lies above it).
+void TForm1::StringGridMouseDown(const QPoint& globalPos) {
+    GridMouseDownPoint = StringGridOSView->viewport()->mapFromGlobal(globalPos);
+}
+
+// Block sorting needs more than one selected row; only on the results page.
+void TForm1::PopupMenu1Popup() {
+    if (PageControl1->currentWidget() != TabSheetOS)
+        return;
+    const bool block = BlockSortEnabled(gridOS().Selection());
+    ActionSortBlockUp->setEnabled(block);
+    ActionSortBlockDn->setEnabled(block);
+}
+
+// The splitter's hint: the grid's share of the page height in per cent.
+void TForm1::Splitter1Moved() {
+    Splitter1->setToolTip(SplitterHintText(StringGridOSView->height(), MemoCommentOS->height(),
+                                           QLocale::system().decimalPoint()));
+}

@@ -1,0 +1,76 @@
+// The main window's side of project storage: the File menu's project commands forward to the
+// window's ProjectController; the window shows what the commands change (caption, memos, grid)
+// as their ProjectView; closing asks about unsaved changes and removes the workspace.
+#include "app/FormMain.h"
+
+#include "core/Paths.h"
+#include "project/ProjectFile.h"
+#include "project/Workspace.h"
+
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+
+// --- commands of the File menu ----------------------------------------------------------------
+
+void TForm1::ActionNewFileExecute() {
+    project_.ActionNewFileExecute();
+}
+
+void TForm1::ActionOpenExecute() {
+    project_.ActionOpenExecute();
+}
+
+void TForm1::ActionSaveExecute() {
+    project_.ActionSaveExecute();
+}
+
+void TForm1::ActionSaveAsExecute() {
+    project_.ActionSaveAsExecute();
+}
+
+void TForm1::ActionCloseExecute() {
+    project_.ActionCloseExecute();
+}
+
+void TForm1::ActionDeleteProjectExecute() {
+    project_.ActionDeleteProjectExecute();
+}
+
+// --- closing -------------------------------------------------------------------------------------
+
+// The unsaved-changes question before the window closes: No while no project is open and modified;
+// Yes saves the project (the close goes on whatever the outcome of the save).
+PromptButton TForm1::AskSaveChanges() {
+    return ::AskSaveChanges(prompter_);
+}
+
+void TForm1::RemoveWorkspace() {
+    ::RemoveWorkspace();
+}
+
+// --- the window as project storage sees it --------------------------------------------------------
+
+// Caption and application title: the "Title" text, then " - " and the project name, then " *"
+// while the project has unsaved changes.
+void TForm1::NewApplicationTitle() {
+    ::NewApplicationTitle();
+    setWindowTitle(ApplicationTitle);
+}
+
+void TForm1::SetWindowCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
+
+// Emptying the memos is not typing: their change handlers do not run.
+void TForm1::ClearMemos() {
+    const QSignalBlocker blockComment(MemoComment);
+    const QSignalBlocker blockResultComment(MemoCommentOS);
+    MemoComment->clear();
+    MemoCommentOS->clear();
+}
+
+void TForm1::FlushPendingComments() {
+    if (TimerWriteComment->isActive())
+        TimerWriteCommentTimer();
+}
