@@ -45,13 +45,18 @@ class QTimer;
 class QToolButton;
 class ResultGridModel;
 class StatusBarPanels;
+class USBThread;
 struct MenuFillText;
+struct USBThreadTimings;
 
 // Folder part of the executable's path without a final separator (the root folder stays "/").
 QString programDirFromExecutableDir(const QString& executableDir);
 
 // HelpFilePath: the help manual beside the program.
 extern QString HelpFilePath;
+
+// Filters of the EEPROM dump's save dialog in the current language.
+QStringList GetEEPROMbinFilter();
 
 // The client coordinates of the last mouse button press on the results grid (sorting finds its
 // column there).
@@ -72,6 +77,8 @@ public:
     void setProgramDir(const QString& dir) { programDirOverride_ = dir; }
     // How the process ends after the close sequence (exit code); by default the message loop ends.
     void setProcessExit(std::function<void(int)> exitProcess) { processExit_ = std::move(exitProcess); }
+    // Pauses of the device exchange thread (tests shorten them); the real ones by default.
+    void setDeviceTimings(const USBThreadTimings& timings);
 
     Prompter& prompter() { return prompter_; }
     const Clock& clock() const { return clock_; }
@@ -155,6 +162,10 @@ public:
     enum class ThreadEnd { Ended, TimedOut, WaitFailed };
     ThreadEnd WaitForDeviceThread(int timeoutMs);
     void KillDeviceThread();
+    // The device exchange thread (null before StartDeviceThread); true while the window waits
+    // for one of its requests.
+    USBThread* deviceThread() const;
+    bool deviceRequestRunning() const;
     PromptButton AskSaveChanges();
     void RemoveWorkspace();
     void NewApplicationTitle();
@@ -306,6 +317,15 @@ private:
     int memoHeight_ = 50;
     bool syncingSelection_ = false;
     ProjectController project_{prompter_, *this, *this, clock_};
+
+    // The device exchange: events, thread, hand-overs, USB log (FormMainDevice.cpp). Declared
+    // last so that it goes first: the thread ends before the window's parts.
+    struct DeviceLink;
+    struct DeviceLinkDeleter {
+        void operator()(DeviceLink* link) const;
+    };
+    DeviceLink& device();
+    std::unique_ptr<DeviceLink, DeviceLinkDeleter> device_;
 };
 
 // The main window of the running program.

@@ -11,19 +11,9 @@ void TForm1::itmProjectClick(QAction*) {}   // not built yet
 
 // --- device exchange -------------------------------------------------------------------------------
 
-void TForm1::ActionGaugeReadExecute() {}         // not built yet
-void TForm1::ActionEEPROMReadExecute() {}        // not built yet
+// The read, the EEPROM dump, the events and the thread are in FormMainDevice.cpp.
 void TForm1::ActionScreenshotExecute() {}        // not built yet
 void TForm1::ActionMaterialParamEditExecute() {} // not built yet
-void TForm1::LogBegin() {}                       // not built yet
-void TForm1::CreateMyEvents() {}                 // not built yet
-void TForm1::CloseMyEvents() {}                  // not built yet
-void TForm1::StartDeviceThread() {}              // not built yet
-void TForm1::TerminateDeviceThread() {}          // not built yet
-TForm1::ThreadEnd TForm1::WaitForDeviceThread(int) {
-    return ThreadEnd::Ended;
-} // not built yet
-void TForm1::KillDeviceThread() {} // not built yet
 
 // --- results table, undo and redo ------------------------------------------------------------
 

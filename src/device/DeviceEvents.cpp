@@ -16,8 +16,10 @@ void AutoResetEvent::Set() {
 
 bool AutoResetEvent::Wait(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool got = cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                                  [this] { return signalled_ || !open_; });
+    // A poll looks without sleeping (a timed wait of 0 would still sleep for the timer slack).
+    const bool got = timeoutMs <= 0 ? (signalled_ || !open_)
+                                    : cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                   [this] { return signalled_ || !open_; });
     if (!got || !open_)
         return false;
     signalled_ = false;

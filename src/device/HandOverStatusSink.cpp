@@ -46,6 +46,28 @@ void HandOverStatusSink::handOver(std::function<void()> call) {
     waiting->cv.wait(lock, [&] { return *done || waiting->abandoned; });
 }
 
+void HandOverStatusSink::post(std::function<void()> call) {
+    QObject* context = context_.data();
+    if (!context)
+        return;
+    if (QThread::currentThread() == context->thread()) {
+        call();
+        return;
+    }
+    const std::shared_ptr<Waiting> waiting = waiting_;
+    QMetaObject::invokeMethod(
+        context,
+        [waiting, call = std::move(call)] {
+            {
+                std::lock_guard<std::mutex> lock(waiting->mutex);
+                if (waiting->abandoned)
+                    return;
+            }
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
 void HandOverStatusSink::abandon() {
     {
         std::lock_guard<std::mutex> lock(waiting_->mutex);
@@ -61,12 +83,17 @@ void HandOverStatusSink::PrintErrorToStatusBar(const QString& text) {
     handOver([t = &target_, text] { t->PrintErrorToStatusBar(text); });
 }
 void HandOverStatusSink::ProgressStart() {
+    progress_ = -1;
     handOver([t = &target_] { t->ProgressStart(); });
 }
 void HandOverStatusSink::ProgressSet(int position) {
+    if (position == progress_)
+        return;
+    progress_ = position;
     handOver([t = &target_, position] { t->ProgressSet(position); });
 }
 void HandOverStatusSink::ProgressHide() {
+    progress_ = -1;
     handOver([t = &target_] { t->ProgressHide(); });
 }
 

@@ -4,7 +4,8 @@
 // at once. Once abandon() is called (the program is closing), waiting hand-overs return and new
 // ones are dropped, so the thread can end while the main thread no longer serves it. `context`
 // must outlive the calling thread's use of the sink (or abandon() be called first).
-// The link colours wait 20 ms before a change while the indicator is red.
+// The link colours wait 20 ms before a change while the indicator is red. A progress position
+// equal to the one handed over last is not handed over again (it would change nothing).
 #include "core/StatusSink.h"
 
 #include <QPointer>
@@ -29,8 +30,12 @@ public:
     void LinkGreen() override;
     void LinkGrey() override;
 
-    // Runs `call` in the main thread and waits for it (other hand-overs, e.g. a new grid row).
+    // Runs `call` in the main thread and waits for it (other hand-overs, e.g. the window title).
     void handOver(std::function<void()> call);
+    // Runs `call` in the main thread without waiting for it: calls run in the order they were
+    // made, each before any later hand-over returns (e.g. the new grid rows of a read, which the
+    // read's progress steps and closing message then follow).
+    void post(std::function<void()> call);
     void abandon();
 
 private:
@@ -41,6 +46,7 @@ private:
     QPointer<QObject> context_;
     int redPauseMs_;
     Link link_ = Link::Unknown; // as the calling thread last set it
+    int progress_ = -1;         // the position last handed over; -1 unknown (bar started or hidden)
     // Shared with the queued calls, which may outlive this object.
     struct Waiting {
         std::mutex mutex;

@@ -1,7 +1,9 @@
 #include "project/ArchiveDeviceSink.h"
 
-ArchiveDeviceSink::ArchiveDeviceSink(HandOver handOver, ArchiveMergeSink& target)
-    : handOver_(std::move(handOver)), target_(target) {}
+#include "device/HandOverStatusSink.h"
+
+ArchiveDeviceSink::ArchiveDeviceSink(HandOverStatusSink& handOver, ArchiveMergeSink& target)
+    : handOver_(handOver), target_(target) {}
 
 void ArchiveDeviceSink::ResetMergeCounters() {
     ::ResetMergeCounters();
@@ -20,9 +22,9 @@ uint32_t ArchiveDeviceSink::addedCount() const {
 }
 
 void ArchiveDeviceSink::recordAdded(const ResultRecord& record) {
-    handOver_([this, record] { target_.recordAdded(record); });
+    handOver_.post([this, record] { target_.recordAdded(record); });
 }
 
 void ArchiveDeviceSink::projectModified() {
-    handOver_([this] { target_.projectModified(); });
+    handOver_.handOver([this] { target_.projectModified(); });
 }

@@ -1,19 +1,19 @@
 #pragma once
 // Where an archive read from the instrument goes: the open project's archive. The merge runs on
-// the exchange thread while the requester waits; its two visible effects (the new row of the
-// results grid, the window title after the first change) are carried out through `handOver`,
-// which runs a call in the main thread and returns when it is done.
+// the exchange thread while the requester waits; its two visible effects are carried out in the
+// main thread through the thread's hand-overs: the new row of the results grid is posted (the
+// rows keep their order and are all in the grid before the read's next progress step or message
+// is shown), the window title after the first change is handed over and waited for.
 #include "device/DeviceCommands.h"
 #include "project/ResultArchive.h"
 
-#include <functional>
+class HandOverStatusSink;
 
 class ArchiveDeviceSink final : public DeviceRecordSink, private ArchiveMergeSink {
 public:
-    using HandOver = std::function<void(std::function<void()>)>;
     // `target` receives the effects in the main thread (DirectMergeSink(): the installed
     // project view and the window title).
-    explicit ArchiveDeviceSink(HandOver handOver, ArchiveMergeSink& target = DirectMergeSink());
+    explicit ArchiveDeviceSink(HandOverStatusSink& handOver, ArchiveMergeSink& target = DirectMergeSink());
 
     void ResetMergeCounters() override;
     void MergeDeviceRecord(const ResultRecord& record) override;
@@ -24,6 +24,6 @@ private:
     void recordAdded(const ResultRecord& record) override;
     void projectModified() override;
 
-    HandOver handOver_;
+    HandOverStatusSink& handOver_;
     ArchiveMergeSink& target_;
 };

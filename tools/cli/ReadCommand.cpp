@@ -181,8 +181,7 @@ int runRead(const QStringList& args) {
     QObject mainThread;
     HandOverStatusSink handOver(status, &mainThread);
     NoDisplay noDisplay;
-    ArchiveDeviceSink records([&handOver](std::function<void()> call) { handOver.handOver(std::move(call)); },
-                              noDisplay);
+    ArchiveDeviceSink records(handOver, noDisplay);
     USBThreadTimings timings;
     timings.startPauseMs = 0;
     USBThread thread(events, handOver, records, clock, nullptr, timings);

@@ -1,0 +1,253 @@
+// The main window's side of the device exchange: the USB log switch, the named events, the
+// exchange thread with its hand-overs, the read of the instrument's archive and the EEPROM dump.
+#include "app/FormMain.h"
+
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "device/DeviceEvents.h"
+#include "device/HandOverStatusSink.h"
+#include "device/USBThread.h"
+#include "device/UsbLog.h"
+#include "lang/LangFiles.h"
+#include "project/ArchiveDeviceSink.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectMessages.h"
+#include "project/ResultArchive.h"
+#include "settings/SettingsIni.h"
+
+#include <QDeadlineTimer>
+#include <QTableView>
+#include <cstdlib>
+
+namespace {
+const MsgPair MsgReadFromDevice{"Чтение из прибора", "Read from device"};
+const MsgPair MsgEEPROMbinFilter{"Двоичные файлы (*.bin)", "Binary files (*.bin)"};
+const char* const kEEPROMFileName = "EEPROM_TalvoSB7.bin";
+
+// How long the window's end waits for a thread that is still finishing its state after the close
+// sequence gave up on it; after that the process ends, which ends the thread too.
+constexpr int kFinalThreadWaitMs = 10000;
+} // namespace
+
+QStringList GetEEPROMbinFilter() {
+    return {Msg(MsgEEPROMbinFilter), Msg(MsgAllFilesFilter)};
+}
+
+// Everything the window shares with the exchange thread. The hand-overs run in the window's
+// thread; the red pause is the window's own (setLinkColor).
+struct TForm1::DeviceLink {
+    explicit DeviceLink(TForm1& form) : handOver(form, &form, 0), records(handOver) {}
+    ~DeviceLink() {
+        if (!thread)
+            return;
+        thread->Terminate();
+        events.CloseMyEvents();
+        handOver.abandon(); // nobody serves hand-overs any more
+        if (!thread->wait(QDeadlineTimer(kFinalThreadWaitMs)))
+            std::_Exit(0); // a thread stuck in its transfers: the end of the process ends it
+    }
+
+    USBThreadTimings timings;
+    std::unique_ptr<UsbLog> log;
+    DeviceEvents events;
+    HandOverStatusSink handOver;
+    ArchiveDeviceSink records;
+    std::unique_ptr<USBThread> thread;
+    bool requestRunning = false;
+};
+
+void TForm1::DeviceLinkDeleter::operator()(DeviceLink* link) const {
+    delete link;
+}
+
+TForm1::DeviceLink& TForm1::device() {
+    if (!device_)
+        device_.reset(new DeviceLink(*this));
+    return *device_;
+}
+
+void TForm1::setDeviceTimings(const USBThreadTimings& timings) {
+    device().timings = timings;
+}
+
+USBThread* TForm1::deviceThread() const {
+    return device_ ? device_->thread.get() : nullptr;
+}
+
+bool TForm1::deviceRequestRunning() const {
+    return device_ && device_->requestRunning;
+}
+
+// ----------------------------------------------------------------------------------------------
+// USB log, events and thread
+
+void TForm1::LogBegin() {
+    DeviceLink& link = device();
+    if (!link.log)
+        link.log = std::make_unique<UsbLog>(UsbLogFilePath(), clock_);
+    if (SettingsIni)
+        link.log->LogBegin(*SettingsIni);
+    else
+        link.log->LogBegin(false);
+}
+
+void TForm1::CreateMyEvents() {
+    device().events.CreateMyEvents();
+}
+
+void TForm1::CloseMyEvents() {
+    device().events.CloseMyEvents();
+}
+
+void TForm1::StartDeviceThread() {
+    DeviceLink& link = device();
+    if (link.thread)
+        return;
+    link.thread = std::make_unique<USBThread>(link.events, link.handOver, link.records, clock_,
+                                              link.log.get(), link.timings);
+    link.thread->start();
+}
+
+void TForm1::TerminateDeviceThread() {
+    if (USBThread* thread = deviceThread())
+        thread->Terminate();
+}
+
+// Runs the thread's pending hand-overs while waiting, so that it can finish its state.
+TForm1::ThreadEnd TForm1::WaitForDeviceThread(int timeoutMs) {
+    USBThread* thread = deviceThread();
+    if (!thread)
+        return ThreadEnd::Ended;
+    return thread->stopAndWait(timeoutMs, this) ? ThreadEnd::Ended : ThreadEnd::TimedOut;
+}
+
+// The wait for the thread cannot fail here; should it ever, the thread is let go: its hand-overs
+// are dropped and it ends after its current state (or with the process).
+void TForm1::KillDeviceThread() {
+    if (!device_)
+        return;
+    device_->handOver.abandon();
+    if (device_->thread)
+        device_->thread->Terminate();
+}
+
+// ----------------------------------------------------------------------------------------------
+// Requests
+
+namespace {
+// While the window waits for the thread, the commands that would change the project under the
+// merge (or start another exchange) are unavailable; each gets its earlier state back.
+class BusyActions {
+public:
+    explicit BusyActions(const QList<QAction*>& actions) {
+        for (QAction* a : actions)
+            if (a) {
+                saved_.append({a, a->isEnabled()});
+                a->setEnabled(false);
+            }
+    }
+    ~BusyActions() {
+        for (const auto& [action, enabled] : saved_)
+            action->setEnabled(enabled);
+    }
+    BusyActions(const BusyActions&) = delete;
+    BusyActions& operator=(const BusyActions&) = delete;
+
+private:
+    QList<std::pair<QAction*, bool>> saved_;
+};
+} // namespace
+
+// Signals the request and waits with the window alive until the thread reports its end, in every
+// outcome; Abandoned when the window closed meanwhile.
+static DeviceOutcome waitForDevice(DeviceEvents& events, DeviceRequest kind, const bool& closing) {
+    return RunDeviceRequest(events, kind, [&closing] { return !closing; });
+}
+
+void TForm1::ActionGaugeReadExecute() {
+    if (closing_ || deviceRequestRunning() || !deviceThread())
+        return;
+    DeviceLink& link = device();
+
+    // 1. No project open: a project NewProject<n> that lives only in the workspace.
+    bool created = false;
+    if (ProjectFilePath.isEmpty()) {
+        if (!project_.CreateProjectForRead())
+            return; // no workspace: the reason was shown, and there is nowhere to read into
+        created = true;
+    }
+
+    // 2.-4. The read itself, with the grid hidden.
+    SetStatusBarGeneral(Msg(MsgReadFromDevice));
+    ResetMergeCounters(); // the thread owns the counters from here until the wait ends
+    DeviceOutcome outcome;
+    {
+        link.requestRunning = true;
+        BusyActions busy({ActionNewFile, ActionOpen, itmLastOpened, ActionSave, ActionSaveAs, ActionClose,
+                          ActionDeleteProject, ActionUndo, ActionRedo, ActionSortUp, ActionSortDn,
+                          ActionSortBlockUp, ActionSortBlockDn, ActionDeleteSelect, ActionGaugeRead,
+                          ActionEEPROMRead});
+        StringGridOSView->hide();
+        outcome = waitForDevice(link.events, DeviceRequest::DataRead, closing_);
+        // 5. The grid comes back in every outcome.
+        StringGridOSView->show();
+        link.requestRunning = false;
+    }
+    layoutSplitter();
+    FormResize();
+    if (outcome == DeviceOutcome::Abandoned)
+        return; // the program is closing
+
+    switch (outcome) {
+    case DeviceOutcome::Done:
+        prompter_.showReadSummary(int(ReadCount), int(AddedCount), int(MatchCount));
+        break;
+    case DeviceOutcome::Empty:
+        // The instrument holds no results: a read of nothing.
+        SetStatusBarGeneral(ReadSummaryText(0, 0));
+        prompter_.showReadSummary(0, 0, 0);
+        break;
+    case DeviceOutcome::Failed: {
+        // The records merged before the failure stay in the project.
+        QString text = ExchangeFailedText(link.thread->failureCode());
+        if (ReadCount > 0)
+            text += QStringLiteral(" (") + QString::number(ReadCount) + Msg(DeviceMsg::Added) +
+                    QString::number(AddedCount) + QLatin1Char(')');
+        SetStatusBarGeneral(text);
+        break;
+    }
+    default: // Rejected: the instrument's reply was refused with its own messages
+        break;
+    }
+
+    // 6. A project made for this read gets its name from the user, once it holds something.
+    const bool completed = outcome == DeviceOutcome::Done || outcome == DeviceOutcome::Empty;
+    if (created && (completed || AddedCount > 0))
+        ActionSaveAsExecute();
+}
+
+void TForm1::ActionEEPROMReadExecute() {
+    if (closing_ || deviceRequestRunning() || !deviceThread())
+        return;
+    DeviceLink& link = device();
+    FileDialogRequest request;
+    request.fileName = QLatin1String(kEEPROMFileName);
+    request.filters = GetEEPROMbinFilter();
+    const QString path = prompter_.saveFileName(request);
+    if (path.isEmpty())
+        return;
+
+    link.thread->setEepromDumpPath(path);
+    DeviceOutcome outcome;
+    {
+        link.requestRunning = true;
+        BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
+        outcome = waitForDevice(link.events, DeviceRequest::EepromRead, closing_);
+        link.requestRunning = false;
+    }
+    if (outcome == DeviceOutcome::Done)
+        SetStatusBarGeneral(GetLangMessage(QStringLiteral("EEPROMReaded")) + QStringLiteral(" (\"") + path +
+                            QStringLiteral("\")"));
+    else if (outcome == DeviceOutcome::Failed)
+        SetStatusBarGeneral(ExchangeFailedText(link.thread->failureCode()));
+}

@@ -1,0 +1,308 @@
+// The main window (offscreen) reading the simulated instrument through the real program path:
+// the read action, the named events, the exchange thread loading the simulator library, the
+// hand-overs, the archive merge, the grid and the project commands.
+#include "app/FormMain.h"
+#include "app/StatusBarPanels.h"
+#include "device/USBThread.h"
+#include "project/ProjectFile.h"
+#include "project/Workspace.h"
+#include "settings/SettingsIni.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDirs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+constexpr USBThreadTimings kFast{0, 1, 1, 0, 0};
+
+const QString kNotConnected = QStringLiteral(
+    "Прибор не подключен к шине USB или выключен. Включите прибор, подключите его к шине USB и перезапустите "
+    "программу.");
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Notes what the exchange showed.
+class ReadingForm : public TForm1 {
+public:
+    using TForm1::TForm1;
+    QStringList messages;
+    QList<int> progress;
+    void SetStatusBarGeneral(const QString& text) override {
+        messages << text;
+        TForm1::SetStatusBarGeneral(text);
+    }
+    void PrintErrorToStatusBar(const QString& text) override {
+        messages << text;
+        TForm1::PrintErrorToStatusBar(text);
+    }
+    void ProgressSet(int position) override {
+        progress << position;
+        TForm1::ProgressSet(position);
+    }
+};
+
+class WindowRead : public testing::Test {
+protected:
+    void SetUp() override {
+        IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
+        ASSERT_TRUE(
+            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng")));
+        qputenv("TALVOSB7_USB_LIBRARY", QFile::encodeName(qEnvironmentVariable("TALVO_BIN_DIR") +
+                                                          QStringLiteral("/libtalvosb7sim.so")));
+        qputenv("TALVOSB7_SIM_SCENARIO", QFile::encodeName(dir.file(QStringLiteral("sim.scenario"))));
+    }
+    void TearDown() override {
+        form.reset();
+        qunsetenv("TALVOSB7_USB_LIBRARY");
+        qunsetenv("TALVOSB7_SIM_SCENARIO");
+    }
+
+    // Starts the program's window on the scenario and waits until its thread is idle.
+    void start(const QString& scenario) {
+        writeFileBytes(dir.file(QStringLiteral("sim.scenario")), scenario.toUtf8());
+        CloseProjectFile(); // a new program run: no project open
+        DeviceState = 0;
+        form = std::make_unique<ReadingForm>(prompter);
+        form->setProgramDir(dir.path());
+        form->setProcessExit([this](int code) { exitCodes << code; });
+        form->setDeviceTimings(kFast);
+        form->FormCreate();
+        form->show();
+        form->messages.clear(); // the start-up's own messages
+        ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+    }
+
+    // One read as the user starts it; false when the read did not end by itself (a watchdog then
+    // ends the wait so that the test can report it).
+    bool read() {
+        bool hung = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            hung = true;
+            form->CloseMyEvents();
+        });
+        watchdog.start(30000);
+        form->ActionGaugeRead->trigger();
+        return !hung;
+    }
+
+    QList<ScriptedPrompter::Asked> asked(ScriptedPrompter::Asked::Kind kind) const {
+        QList<ScriptedPrompter::Asked> out;
+        for (const auto& a : prompter.asked())
+            if (a.kind == kind)
+                out << a;
+        return out;
+    }
+    int gridResults() const { return form->gridOS().IsEmpty() ? 0 : form->gridOS().RowCount() - 1; }
+    qint64 archiveRecords() const { return QFileInfo(ArchiveFile).size() / 56; }
+
+    TempProgramDir dir;
+    ScriptedPrompter prompter;
+    std::unique_ptr<ReadingForm> form;
+    QList<int> exitCodes;
+};
+
+// Each fault of the instrument ends the read by itself; the program goes on with its window and
+// idle thread, keeps what was merged before the fault and says what happened.
+TEST_F(WindowRead, EveryFaultEndsTheReadAndTheProgramGoesOn) {
+    struct Case {
+        const char* name;
+        const char* scenario;
+        const char* lastMessage; // the status line after the read
+        int kept;                // results merged and kept
+        bool summary;            // the read-summary dialog
+        bool red;                // the link indicator shows the failure
+    };
+    const Case cases[] = {
+        {"identity time-out", "[archive]\ngenerate = 3\n[fault]\ntimeout = 1:2\n",
+         "Exchange with the device failed: LibUsb: Time-out", 0, false, true},
+        {"negative identity length", "[device]\nidentity_length = -5\n[archive]\ngenerate = 3\n",
+         "Exchange with the device failed", 0, false, true},
+        {"clock refused", "[device]\nclock_ack = 0x00\n[archive]\ngenerate = 3\n",
+         "Exchange with the device failed", 0, false, true},
+        {"disconnect at the header", "[archive]\ngenerate = 3\n[fault]\ndisconnect = 2:2\n",
+         "Exchange with the device failed: LibUsb: No such device", 0, false, true},
+        {"protocol version 2", "[archive]\ngenerate = 3\nversion = 2\n",
+         "Wrong version of the protocol, possibly an older version of programm", 0, false, false},
+        {"header record size 57", "[archive]\ngenerate = 3\nrecord_size = 57\n",
+         "Wrong version of the protocol, possibly an older version of programm", 0, false, false},
+        {"1001 records announced", "[archive]\ngenerate = 3\ncount = 1001\n",
+         "Wrong version of the protocol, possibly an older version of programm", 0, false, false},
+        {"records reply size 57", "[archive]\ngenerate = 3\nreply_record_size = 57\n",
+         "Wrong version of the protocol, possibly an older version of programm", 0, false, false},
+        {"count reply time-out", "[archive]\ngenerate = 5\n[fault]\ntimeout = 3:2\n",
+         "Exchange with the device failed: LibUsb: Time-out", 0, false, true},
+        {"time-out in the third record", "[archive]\ngenerate = 5\n[fault]\ntimeout = 3:5\n",
+         "Exchange with the device failed: LibUsb: Time-out (2, added 2)", 2, false, true},
+        {"disconnect in the fourth record", "[archive]\ngenerate = 5\n[fault]\ndisconnect = 3:6\n",
+         "Exchange with the device failed: LibUsb: No such device (3, added 3)", 3, false, true},
+        {"short third record", "[archive]\ngenerate = 5\n[fault]\nshort = 3:5:20\n",
+         "Data from the device read (4, added 4)", 4, true, false},
+        {"damaged records", "[archive]\ngenerate = 6\ndamage = 2:crc, 4:zero, 5:ffff\n",
+         "Data from the device read (3, added 3)", 3, true, false},
+        {"empty archive", "[archive]\n", "Data from the device read (0, added 0)", 0, true, false},
+        {"appearing after 3 searches", "[device]\nappear_after = 3\n[archive]\ngenerate = 2\n",
+         "Data from the device read (2, added 2)", 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter();
+        const bool saveAs = c.summary || c.kept > 0; // the read made the project and put something in it
+        if (saveAs)
+            prompter.answerFile(QString()); // Save As cancelled: the project stays NewProject0
+        start(QString::fromUtf8(c.scenario));
+        ASSERT_FALSE(HasFatalFailure());
+
+        ASSERT_TRUE(read()) << "the read did not end";
+        EXPECT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(exitCodes.isEmpty());
+        EXPECT_FALSE(form->deviceRequestRunning());
+        EXPECT_TRUE(form->ActionGaugeRead->isEnabled());
+        EXPECT_FALSE(form->StringGridOSView->isHidden());
+        EXPECT_FALSE(form->ProgressBar1->isVisible());
+
+        EXPECT_EQ(form->messages.first(), QStringLiteral("New project created \"NewProject0\""));
+        EXPECT_TRUE(form->messages.contains(QStringLiteral("Read from device")));
+        EXPECT_EQ(form->messages.last(), QString::fromUtf8(c.lastMessage))
+            << form->messages.join(" | ").toStdString();
+        EXPECT_EQ(form->messages.contains(kNotConnected), QByteArray(c.name).startsWith("appearing"));
+        EXPECT_EQ(ProjectFilePath, dir.file(QStringLiteral("Project/NewProject0.talvoprj")));
+        EXPECT_EQ(archiveRecords(), c.kept);
+        EXPECT_EQ(ProjectHeader.recordCount, uint32_t(c.kept));
+        EXPECT_EQ(gridResults(), c.kept);
+        EXPECT_EQ(asked(ScriptedPrompter::Asked::ReadSummary).size(), c.summary ? 1 : 0);
+        EXPECT_EQ(asked(ScriptedPrompter::Asked::SaveFile).size(), saveAs ? 1 : 0);
+        EXPECT_TRUE(prompter.allAnswersUsed());
+        EXPECT_EQ(form->ShapeLink->brushColor() == QColor(255, 0, 0), c.red);
+
+        // Leaving the program with the kept results unsaved: the question, answered No.
+        if (c.kept > 0)
+            prompter.answer(PromptButton::No);
+        form->close();
+        EXPECT_EQ(exitCodes, QList<int>{0});
+        EXPECT_TRUE(prompter.allAnswersUsed());
+        form.reset();
+        exitCodes.clear();
+    }
+}
+
+// Ctrl+R with no project open: the results go into a new project NewProject<n> that exists only in
+// the workspace, the summary follows, then Save As names the file. Reading again adds nothing.
+TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
+    writeFileBytes(dir.file(QStringLiteral("Project/NewProject0.talvoprj")),
+                   QByteArray("1.00", 4) + QByteArray(12, 0));
+    const QString site = dir.file(QStringLiteral("Project/site.talvoprj"));
+    prompter.answerFile(site);
+    start(QStringLiteral("[device]\nidentity = Talvo-SB.7 No 7\n[archive]\ngenerate = 3\n"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_TRUE(read());
+    EXPECT_EQ(form->messages,
+              QStringList({QStringLiteral("New project created \"NewProject1\""),
+                           QStringLiteral("Read from device"), QStringLiteral("The device clock is set"),
+                           QStringLiteral("Talvo-SB.7 No 7"),
+                           QStringLiteral("Data from the device read (3, added 3)"),
+                           QStringLiteral("Project \"NewProject1\" saved as \"site\"")}));
+    EXPECT_EQ(form->progress, QList<int>({5, 36, 68}));
+    ASSERT_EQ(prompter.asked().size(), 2);
+    EXPECT_EQ(prompter.asked().at(0).kind, ScriptedPrompter::Asked::ReadSummary);
+    EXPECT_EQ(QList<int>(prompter.asked().at(0).summary, prompter.asked().at(0).summary + 3),
+              QList<int>({3, 3, 0}));
+    EXPECT_EQ(prompter.asked().at(1).kind, ScriptedPrompter::Asked::SaveFile);
+    EXPECT_EQ(prompter.asked().at(1).file.fileName, dir.file(QStringLiteral("Project/NewProject1.talvoprj")));
+
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Project/NewProject1.talvoprj"))));
+    EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Project/NewProject0.talvoprj"))).size(), 16);
+    const QByteArray saved = readFileBytes(site);
+    EXPECT_EQ(saved.size(), 16 + 3 * 56);
+    EXPECT_EQ(saved.mid(16), readFileBytes(ArchiveFile));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site"));
+    EXPECT_EQ(gridResults(), 3);
+    EXPECT_FALSE(form->gridOS().Cells(1, 1).isEmpty());
+
+    // The same archive again: all three recognised; the project stays unchanged and saved.
+    form->messages.clear();
+    ASSERT_TRUE(read());
+    EXPECT_EQ(form->messages.last(), QStringLiteral("Data from the device read (3, added 0)"));
+    EXPECT_EQ(prompter.asked().size(), 3);
+    EXPECT_EQ(QList<int>(prompter.asked().at(2).summary, prompter.asked().at(2).summary + 3),
+              QList<int>({3, 0, 3}));
+    EXPECT_EQ(gridResults(), 3);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(WindowRead, EepromDumpToTheChosenFile) {
+    LanguageIndex = 0;
+    EXPECT_EQ(GetEEPROMbinFilter(),
+              QStringList({QStringLiteral("Двоичные файлы (*.bin)"), QStringLiteral("Все файлы (*.*)")}));
+    const QString dump = dir.file(QStringLiteral("dump.bin"));
+    prompter.answerFile(dump);
+    start(QStringLiteral("[eeprom]\nblock_size = 100\nblock_count = 4\n"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    form->ActionEEPROMRead->trigger();
+    ASSERT_EQ(prompter.asked().size(), 1);
+    EXPECT_EQ(prompter.asked().at(0).file.fileName, QStringLiteral("EEPROM_TalvoSB7.bin"));
+    EXPECT_EQ(prompter.asked().at(0).file.filters,
+              QStringList({QStringLiteral("Binary files (*.bin)"), QStringLiteral("All files (*.*)")}));
+    EXPECT_EQ(QFileInfo(dump).size(), 400);
+    EXPECT_EQ(form->messages.last(), QStringLiteral("Reading the contents of EEPROM is complete (\"") + dump +
+                                         QStringLiteral("\")"));
+    EXPECT_TRUE(ProjectFilePath.isEmpty()); // a dump needs no project
+
+    // A cancelled dialog asks nothing of the instrument.
+    prompter.answerFile(QString());
+    form->messages.clear();
+    form->ActionEEPROMRead->trigger();
+    EXPECT_TRUE(form->messages.isEmpty());
+}
+
+// Closing the window while results are coming in: the read's wait ends, nothing more is asked,
+// the window and its thread go away.
+TEST_F(WindowRead, ClosingDuringAReadNeitherHangsNorCrashes) {
+    start(QStringLiteral("[device]\nlatency_ms = 3\n[archive]\ngenerate = 400\n"));
+    ASSERT_FALSE(HasFatalFailure());
+    prompter.answer(PromptButton::No); // unsaved changes: do not save
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (gridResults() >= 2) {
+            closer.stop();
+            form->close();
+        }
+    });
+    closer.start(1);
+    ASSERT_TRUE(read());
+    EXPECT_EQ(exitCodes, QList<int>{0});
+    EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_TRUE(asked(ScriptedPrompter::Asked::ReadSummary).isEmpty());
+    EXPECT_TRUE(asked(ScriptedPrompter::Asked::SaveFile).isEmpty());
+    EXPECT_TRUE(WorkspaceDir.isEmpty());
+    form.reset(); // the thread finishes its state and ends
+}
+
+} // namespace
