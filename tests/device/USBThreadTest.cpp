@@ -10,6 +10,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 constexpr USBThreadTimings kFast{0, 1, 1, 0, 0};
@@ -157,6 +160,32 @@ TEST(USBThread, StoppingDuringAReadFinishesTheReadFirst) {
     EXPECT_EQ(rig.records.added, 40u);
     EXPECT_EQ(rig.sim.logLines().mid(rig.sim.logLines().size() - 3, 2),
               QStringList({QStringLiteral("LibUsb close..."), QStringLiteral("LibUsb closed!")}));
+}
+
+// Grid rows of a read are posted without waiting; they still reach the main thread in order and
+// before any later hand-over returns. A progress position equal to the last one is not handed over.
+TEST(HandOverStatusSink, PostedCallsKeepTheirOrderAndUnchangedProgressIsNotRepeated) {
+    RecordingStatusSink main;
+    QObject context;
+    HandOverStatusSink handOver(main, &context, 0);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        handOver.ProgressStart();
+        handOver.post([&] { main.calls << QStringLiteral("row 1"); });
+        handOver.post([&] { main.calls << QStringLiteral("row 2"); });
+        handOver.ProgressSet(5);
+        handOver.ProgressSet(5);
+        handOver.post([&] { main.calls << QStringLiteral("row 3"); });
+        handOver.ProgressSet(9);
+        handOver.ProgressHide();
+        handOver.ProgressSet(9); // shown again after the bar was hidden
+        done = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return done.load(); }));
+    worker.join();
+    QCoreApplication::sendPostedEvents(&context, QEvent::MetaCall);
+    EXPECT_EQ(main.calls, QStringList({"progress start", "row 1", "row 2", "progress 5", "row 3",
+                                       "progress 9", "progress hide", "progress 9"}));
 }
 
 TEST(USBThread, ClosingTheEventsEndsAWaitingRequester) {
