@@ -217,6 +217,8 @@ TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
                    QByteArray("1.00", 4) + QByteArray(12, 0));
     const QString site = dir.file(QStringLiteral("Project/site.talvoprj"));
     prompter.answerFile(site);
+    IniSettings(dir.file(QStringLiteral("TalvoSB7.ini")))
+        .WriteBool(QStringLiteral("Debug"), QStringLiteral("LogUSB"), true);
     start(QStringLiteral("[device]\nidentity = Talvo-SB.7 No 7\n[archive]\ngenerate = 3\n"));
     ASSERT_FALSE(HasFatalFailure());
 
@@ -243,6 +245,14 @@ TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site"));
     EXPECT_EQ(gridResults(), 3);
     EXPECT_FALSE(form->gridOS().Cells(1, 1).isEmpty());
+    // The USB log was switched on at start: the exchange is in it.
+    const QString log = dir.file(QStringLiteral("LogUSB.log"));
+    EXPECT_TRUE(QString::fromUtf8(readFileBytes(log))
+                    .contains(QLatin1String("LibUsb WriteData(), 2 byte(s), OK (03 FC)")));
+
+    // Switched off from the menu: the next read leaves the log as it is.
+    form->itmLogUSB->trigger();
+    const QByteArray logged = readFileBytes(log);
 
     // The same archive again: all three recognised; the project stays unchanged and saved.
     form->messages.clear();
@@ -254,6 +264,7 @@ TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
     EXPECT_EQ(gridResults(), 3);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site"));
     EXPECT_TRUE(prompter.allAnswersUsed());
+    EXPECT_EQ(readFileBytes(log), logged);
 }
 
 TEST_F(WindowRead, EepromDumpToTheChosenFile) {
