@@ -23,8 +23,12 @@ function(talvo_add_test)
     endif()
     target_link_libraries(${ARG_NAME} PRIVATE talvo_testsupport ${ARG_LIBS})
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    # Each test executable has a temporary folder of its own, so that workspaces of tests that
+    # run at the same time (and of anything else on the machine) never meet.
+    set(test_tmp ${CMAKE_BINARY_DIR}/tmp/${ARG_NAME})
+    file(MAKE_DIRECTORY ${test_tmp})
     set_tests_properties(${ARG_NAME} PROPERTIES
         LABELS ${ARG_LABEL}
         TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TALVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};TALVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${ARG_ENV}")
+        ENVIRONMENT "TMPDIR=${test_tmp};QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TALVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};TALVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${ARG_ENV}")
 endfunction()
