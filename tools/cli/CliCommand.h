@@ -14,9 +14,9 @@ enum ExitCode {
     ExitOk = 0,
     ExitUsage = 1,        // wrong command line
     ExitBadFile = 2,      // a file cannot be opened or is damaged
-    ExitOutputFailed = 3, // standard output cannot be written (export)
     ExitNotConnected = 3, // the instrument was not found (read)
-    ExitDeviceFailed = 4  // the exchange with the instrument failed or its reply was refused (read)
+    ExitDeviceFailed = 4, // the exchange with the instrument failed or its reply was refused (read)
+    ExitOutputFailed = 5  // standard output cannot be written
 };
 
 struct Command {

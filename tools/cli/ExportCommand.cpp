@@ -31,7 +31,7 @@ const char* const kExportHelp =
     "environment (LC_ALL, then LC_NUMERIC, then LANG).\n"
     "\n"
     "Exit status: 0 success, 1 usage error, 2 the project file cannot be opened or is\n"
-    "damaged, 3 standard output cannot be written.\n";
+    "damaged, 5 standard output cannot be written.\n";
 
 namespace {
 

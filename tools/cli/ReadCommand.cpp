@@ -43,9 +43,9 @@ const char* const kReadHelp =
     "libusb-0.1.so.4); the simulated instrument of the tools is loaded this way.\n"
     "\n"
     "Exit status: 0 success, 1 usage error, 2 the project file cannot be opened, is damaged\n"
-    "or cannot be written (or standard output failed), 3 the instrument was not found\n"
-    "within the wait, 4 the exchange failed or the instrument's reply was refused (the\n"
-    "project file is then left as it was).\n";
+    "or cannot be written, 3 the instrument was not found within the wait, 4 the exchange\n"
+    "failed or the instrument's reply was refused (the project file is then left as it\n"
+    "was), 5 standard output cannot be written.\n";
 
 namespace {
 
@@ -225,7 +225,7 @@ int runRead(const QStringList& args) {
         QStringLiteral("Read %1, added %2, matched %3\n").arg(ReadCount).arg(AddedCount).arg(MatchCount);
     if (!writeOut((IdentityText(thread.identity()) + QLatin1Char('\n') + summary).toUtf8())) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
-        return ExitBadFile;
+        return ExitOutputFailed;
     }
     return ExitOk;
 }

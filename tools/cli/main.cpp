@@ -26,8 +26,8 @@ QByteArray generalHelp() {
         text += QByteArray("  ") + c.name + ' ' + c.synopsis + "\n      " + c.summary + "\n";
     text += "\n"
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
-            "3 standard output cannot be written (export) or the instrument was not found (read),\n"
-            "4 the exchange with the instrument failed (read).\n";
+            "3 the instrument was not found (read), 4 the exchange with the instrument failed\n"
+            "(read), 5 standard output cannot be written.\n";
     return text;
 }
 } // namespace
