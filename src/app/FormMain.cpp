@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -111,6 +112,11 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
     setWindowTitle(ApplicationTitle);
     setMinimumSize(300, 200);
     resize(596, 193);
+    // The window is laid out for an 11-pixel font: the grid's column weights and its 18-pixel
+    // rows fit the dates and numbers only at that size.
+    QFont designFont = font();
+    designFont.setPixelSize(11);
+    setFont(designFont);
 
     buildActions();
     buildMenus();
@@ -920,9 +926,14 @@ int TForm1::gridClientWidth() const {
 }
 
 void TForm1::LayoutGridColumns() {
-    const QList<int> widths = GridColumnWidths(gridClientWidth(), itmConfAutoWidth->isChecked(), SettingsIni);
+    const bool autoWidth = itmConfAutoWidth->isChecked();
+    const QList<int> widths = GridColumnWidths(gridClientWidth(), autoWidth, SettingsIni);
     for (int i = 0; i < widths.size(); ++i)
         StringGridOSView->setColumnWidth(i, qMax(0, widths.at(i)));
+    // Automatic widths fill the grid by construction; the half pixel each column is rounded up by
+    // must not bring up a scroll bar a few pixels long.
+    StringGridOSView->setHorizontalScrollBarPolicy(autoWidth ? Qt::ScrollBarAlwaysOff
+                                                             : Qt::ScrollBarAsNeeded);
 }
 
 void TForm1::StringGridMouseUp() {
