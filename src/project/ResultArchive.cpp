@@ -159,6 +159,8 @@ void MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink) {
 
 void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
     const QString path = ArchiveFile;
+    if (WorkspaceFileReleased(path))
+        return; // the workspace is gone; its name may already belong to another copy
     const RecordBytes bytes = bytesOf(record);
     ArchiveIndex& index = archiveIndex();
 

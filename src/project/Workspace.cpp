@@ -12,6 +12,7 @@
 
 #include <limits>
 #include <memory>
+#include <mutex>
 
 QString WorkspaceDir;
 QString CommentStoreFile;
@@ -20,6 +21,13 @@ QString ArchiveFile;
 namespace {
 const QString kFallbackBase = QStringLiteral("/tmp/");
 std::unique_ptr<QLockFile> workspaceLock;
+std::mutex releasedMutex;
+QString releasedFolder; // guarded by releasedMutex
+
+void setReleasedFolder(const QString& folder) {
+    std::lock_guard guard(releasedMutex);
+    releasedFolder = folder;
+}
 
 QString withSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -113,6 +121,7 @@ void EnsureWorkspace(Prompter& prompter, const Clock& clock) {
             if (lock->tryLock(0)) {
                 workspaceLock = std::move(lock);
                 WorkspaceDir = folder;
+                setReleasedFolder(QString());
                 return;
             }
             if (lock->error() == QLockFile::LockFailedError) {
@@ -158,9 +167,15 @@ void ClearWorkspaceFiles() {
     }
 }
 
+bool WorkspaceFileReleased(const QString& path) {
+    std::lock_guard guard(releasedMutex);
+    return !releasedFolder.isEmpty() && QFileInfo(path).path() == releasedFolder;
+}
+
 void RemoveWorkspace() {
     if (WorkspaceDir.isEmpty())
         return;
+    setReleasedFolder(WorkspaceDir); // first: no merge appends from here on
     ClearWorkspaceFiles();
     workspaceLock.reset(); // unlocks and deletes the lock file
     QDir().rmdir(WorkspaceDir);

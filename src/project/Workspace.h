@@ -49,3 +49,7 @@ void CleanStaleFolder(const QString& folder, int limitDays, const Clock& clock);
 void ClearWorkspaceFiles();
 // Empties and removes the workspace at the end of the run; WorkspaceDir becomes empty.
 void RemoveWorkspace();
+// True for a file of a workspace this copy has released with RemoveWorkspace (until it claims a
+// workspace again). An exchange still running at shut-down must not append to a folder of that
+// name, which another copy of the program may already have claimed.
+bool WorkspaceFileReleased(const QString& path);

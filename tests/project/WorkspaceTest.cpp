@@ -1,4 +1,6 @@
+#include "ProjectTestData.h"
 #include "ProjectTestEnv.h"
+#include "project/ResultArchive.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QLockFile>
@@ -113,4 +115,30 @@ TEST_F(WorkspaceTest, ClearKeepsFolderAndLockRemoveDeletesBoth) {
     RemoveWorkspace();
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_TRUE(WorkspaceDir.isEmpty());
+}
+
+// A merge still running after the workspace was removed (closing during a read) must not write
+// into a folder of the same name that another copy of the program has claimed meanwhile.
+TEST_F(WorkspaceTest, MergeNeverAppendsToAReleasedWorkspace) {
+    EnsureWorkspace(prompter_, clock_);
+    const QString dir = WorkspaceDir;
+    ArchiveFile = joinPath(dir, QStringLiteral("TmpArch.arch"));
+    writeFileBytes(ArchiveFile, {});
+    ResetMergeCounters();
+    MergeDeviceRecord(makeRecord(1), DirectMergeSink());
+    EXPECT_EQ(readFileBytes(ArchiveFile).size(), 56);
+
+    RemoveWorkspace();
+    writeFileBytes(ArchiveFile, {}); // the other copy's new workspace under the same name
+    MergeDeviceRecord(makeRecord(2), DirectMergeSink());
+    EXPECT_EQ(readFileBytes(ArchiveFile).size(), 0);
+    EXPECT_EQ(ReadCount, 1);
+
+    EnsureWorkspace(prompter_, clock_); // a workspace of our own again: merging works
+    ASSERT_EQ(WorkspaceDir, candidate(1));
+    ArchiveFile = joinPath(WorkspaceDir, QStringLiteral("TmpArch.arch"));
+    writeFileBytes(ArchiveFile, {});
+    MergeDeviceRecord(makeRecord(2), DirectMergeSink());
+    EXPECT_EQ(readFileBytes(ArchiveFile).size(), 56);
+    ArchiveFile.clear();
 }
