@@ -9,6 +9,7 @@
 #include "lang/LangFiles.h"
 #include "model/ResultRecord.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectTestData.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 #include "settings/MainWindowSettings.h"
@@ -32,36 +33,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
-
-ResultRecord makeResult(int number) {
-    ResultRecord r;
-    std::memset(&r, 0, sizeof r);
-    r.number = uint16_t(number);
-    r.second = 5;
-    r.minute = 30;
-    r.hour = 14;
-    r.day = 15;
-    r.month = 3;
-    r.year = 24;
-    WriteShortText(r.materialName, QStringLiteral("B25"), kRecordNameCapacity);
-    r.force = 10.0f + float(number);
-    r.slip = 1.25f;
-    RecordUpdateCrc(r);
-    return r;
-}
-
-QByteArray projectBytes(const QList<ResultRecord>& records) {
-    TProjectHeader header = NewProjectHeader();
-    header.recordCount = uint32_t(records.size());
-    QByteArray bytes = ProjectHeaderBytes(header);
-    for (const ResultRecord& r : records)
-        bytes += QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
-    return bytes;
-}
 
 class ProjectWindowTest : public ::testing::Test {
 protected:
@@ -115,7 +89,7 @@ protected:
     // Results read from the instrument into the open project, as the read does it.
     static void readResults(const QList<int>& numbers) {
         for (int n : numbers)
-            MergeDeviceRecord(makeResult(n), DirectMergeSink());
+            MergeDeviceRecord(makeRecord(n), DirectMergeSink());
     }
     QString status() const { return form->StatusBar1->panelText(0); }
 
@@ -148,7 +122,7 @@ TEST_F(ProjectWindowTest, NewSaveCloseAndOpenThroughTheWindow) {
                                            QStringLiteral("All files (*.*)")}));
     EXPECT_FALSE(dialog.confirmOverwrite); // the command asks about an existing file itself
     EXPECT_EQ(prompter.asked().at(1).file.fileName, site);
-    EXPECT_EQ(readFileBytes(site), projectBytes({}));
+    EXPECT_EQ(readFileBytes(site), projectFileBytes({}, {}));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site1"));
     EXPECT_EQ(status(), QStringLiteral("New project created \"site1\""));
     EXPECT_TRUE(WorkspaceDir.startsWith(QFileInfo(temp.path()).canonicalFilePath()))
@@ -166,7 +140,7 @@ TEST_F(ProjectWindowTest, NewSaveCloseAndOpenThroughTheWindow) {
 
     // Save (Ctrl+S) writes header and records and clears the mark
     form->ActionSave->trigger();
-    EXPECT_EQ(readFileBytes(site), projectBytes({makeResult(7), makeResult(8), makeResult(9)}));
+    EXPECT_EQ(readFileBytes(site), projectFileBytes({}, {makeRecord(7), makeRecord(8), makeRecord(9)}));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site1"));
     EXPECT_EQ(status(), QStringLiteral("Project saved"));
 
@@ -202,7 +176,7 @@ TEST_F(ProjectWindowTest, NewSaveCloseAndOpenThroughTheWindow) {
 TEST_F(ProjectWindowTest, ClosingTheWindowWithChangesCancelKeepsRunningYesSaves) {
     const QString path = project(QStringLiteral("A.talvoprj"));
     start();
-    writeFileBytes(path, projectBytes({makeResult(1), makeResult(2)}));
+    writeFileBytes(path, projectFileBytes({}, {makeRecord(1), makeRecord(2)}));
     prompter.answerFile(path);
     form->ActionOpen->trigger();
     readResults({3});
@@ -226,7 +200,7 @@ TEST_F(ProjectWindowTest, ClosingTheWindowWithChangesCancelKeepsRunningYesSaves)
     // Yes: saved, then the shut-down runs to its end and the workspace is gone
     prompter.answer(PromptButton::Yes);
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(readFileBytes(path), projectBytes({makeResult(1), makeResult(2), makeResult(3)}));
+    EXPECT_EQ(readFileBytes(path), projectFileBytes({}, {makeRecord(1), makeRecord(2), makeRecord(3)}));
     EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_NE(readIni(QStringLiteral("FormMain"), QStringLiteral("Width")), QStringLiteral("<none>"));
     EXPECT_FALSE(QFileInfo::exists(workspace));

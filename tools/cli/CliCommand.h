@@ -35,6 +35,10 @@ void writeErr(const QString& text);
 // "talvosb7-cli: " + text + line feed on standard error, then ExitUsage with a hint.
 int usageError(const QString& text);
 
+// An argument that is neither a known option nor the first file name: the error text, or empty
+// after taking it as the project file (`project` empty until then).
+QString takeProjectArgument(const QString& arg, QString& project);
+
 int runExport(const QStringList& args);
 extern const char* const kExportHelp;
 int runRead(const QStringList& args);

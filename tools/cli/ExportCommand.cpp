@@ -44,7 +44,6 @@ struct ExportOptions {
 
 // Parses the export arguments; an empty error text means success.
 QString parseExportArgs(const QStringList& args, ExportOptions& options) {
-    bool haveProject = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString arg = args.at(i);
         QString value;
@@ -79,16 +78,11 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
                 return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
         } else if (arg == QLatin1String("--header")) {
             options.header = true;
-        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
-            return QStringLiteral("unknown option '%1'").arg(arg);
-        } else if (haveProject) {
-            return QStringLiteral("more than one project file given");
-        } else {
-            options.project = arg;
-            haveProject = true;
+        } else if (const QString error = takeProjectArgument(arg, options.project); !error.isEmpty()) {
+            return error;
         }
     }
-    if (!haveProject)
+    if (options.project.isEmpty())
         return QStringLiteral("export: no project file given");
     return {};
 }

@@ -106,7 +106,6 @@ struct ReadOptions {
 };
 
 QString parseReadArgs(const QStringList& args, ReadOptions& options) {
-    bool haveProject = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString arg = args.at(i);
         if (arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait="))) {
@@ -122,16 +121,11 @@ QString parseReadArgs(const QStringList& args, ReadOptions& options) {
             if (!ok || !std::isfinite(options.waitSeconds) || options.waitSeconds < 0 ||
                 options.waitSeconds > 86400)
                 return QStringLiteral("--wait: '%1' is not a number of seconds").arg(value);
-        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
-            return QStringLiteral("unknown option '%1'").arg(arg);
-        } else if (haveProject) {
-            return QStringLiteral("more than one project file given");
-        } else {
-            options.project = arg;
-            haveProject = true;
+        } else if (const QString error = takeProjectArgument(arg, options.project); !error.isEmpty()) {
+            return error;
         }
     }
-    if (!haveProject)
+    if (options.project.isEmpty())
         return QStringLiteral("read: no project file given");
     return {};
 }

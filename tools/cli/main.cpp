@@ -55,6 +55,15 @@ int usageError(const QString& text) {
     return ExitUsage;
 }
 
+QString takeProjectArgument(const QString& arg, QString& project) {
+    if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-"))
+        return QStringLiteral("unknown option '%1'").arg(arg);
+    if (!project.isEmpty())
+        return QStringLiteral("more than one project file given");
+    project = arg;
+    return {};
+}
+
 } // namespace cli
 
 int main(int argc, char** argv) {
