@@ -1,0 +1,285 @@
+#include "project/UndoHistory.h"
+
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "core/StatusSink.h"
+#include "lang/LangFiles.h"
+#include "project/ProjectBoxes.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectMessages.h"
+#include "project/ResultArchive.h"
+#include "project/Workspace.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+struct CaptionPairs {
+    MsgPair undoStatus, redoStatus, undoHint, redoHint;
+};
+
+constexpr CaptionPairs kReadCaptions{{"Чтение из прибора отменено", "Reading from the device revoked"},
+                                     {"Чтение из прибора восстановлено", "Reading from the device restored"},
+                                     {"Отмена чтения из прибора", "Undo reading from the device"},
+                                     {"Восстановление чтения из прибора", "Redo read from the device"}};
+constexpr CaptionPairs kSortCaptions{{"Сортировка отменена", "Sorting canceled"},
+                                     {"Сортировка восстановлена", "Sorting restored"},
+                                     {"Отмена сортировки", "Cancel sorting"},
+                                     {"Восстановление сортировки", "Restore sorting"}};
+constexpr CaptionPairs kDeleteCaptions{{"Удаление строк отменено", "Delete rows canceled"},
+                                       {"Удаление строк восстановлено", "Delete lines restored"},
+                                       {"Отмена удаления строк", "Undo deleting rows"},
+                                       {"Восстановление удаления строк", "Redo delete rows"}};
+
+// Unbuffered: every write is made and checked at once (see ProjectFile.cpp).
+constexpr QIODevice::OpenMode kWriteUnbuffered = QIODevice::WriteOnly | QIODevice::Unbuffered;
+
+QString seriesFile(const char* series, int index) {
+    return joinPath(WorkspaceDir,
+                    QLatin1String(series) + QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0')));
+}
+
+// Failed renames and deletions are ignored: a missing step only shortens the history.
+void shiftUp(const char* series, int from) {
+    QFile::remove(seriesFile(series, UndoHistory::kMaxSteps));
+    for (int i = UndoHistory::kMaxSteps - 1; i >= from; --i)
+        QFile::rename(seriesFile(series, i), seriesFile(series, i + 1));
+}
+
+void shiftDown(const char* series) {
+    for (int i = 2; i <= UndoHistory::kMaxSteps; ++i)
+        QFile::rename(seriesFile(series, i), seriesFile(series, i - 1));
+}
+
+// The whole file, or an empty array for a file that does not exist. False when it exists but
+// cannot be read completely.
+bool readWhole(const QString& path, QByteArray& out) {
+    QFile file(path);
+    if (!file.exists()) {
+        out.clear();
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    out = file.readAll();
+    return out.size() == size;
+}
+
+bool writeNewFile(QSaveFile& file, const QByteArray& bytes) {
+    return file.open(kWriteUnbuffered) && file.write(bytes) == bytes.size();
+}
+
+// Replaces the comment file and the archive. Both new files are written completely beside the
+// old ones before either is put in place; should the second replacement fail, the first file
+// gets its old bytes back.
+bool replaceWorkspaceFiles(const QByteArray& comment, const QByteArray& archive) {
+    if (CommentStoreFile.isEmpty() || ArchiveFile.isEmpty())
+        return false;
+    QByteArray oldComment;
+    if (!readWhole(CommentStoreFile, oldComment))
+        return false;
+    QSaveFile newComment(CommentStoreFile);
+    QSaveFile newArchive(ArchiveFile);
+    if (!writeNewFile(newComment, comment) || !writeNewFile(newArchive, archive) || !newComment.commit())
+        return false;
+    if (newArchive.commit())
+        return true;
+    QSaveFile back(CommentStoreFile);
+    if (writeNewFile(back, oldComment))
+        back.commit();
+    return false;
+}
+
+} // namespace
+
+UndoCaptions UndoCaptionsFor(UndoOperation operation) {
+    const CaptionPairs& pairs = operation == UndoOperation::Read   ? kReadCaptions
+                                : operation == UndoOperation::Sort ? kSortCaptions
+                                                                   : kDeleteCaptions;
+    return {Msg(pairs.undoStatus), Msg(pairs.redoStatus), Msg(pairs.undoHint), Msg(pairs.redoHint)};
+}
+
+UndoHistory::UndoHistory(UndoView& view, Prompter& prompter, StatusSink& status)
+    : view_(view), prompter_(prompter), status_(status) {}
+
+QString UndoHistory::UndoFile(int index) {
+    return seriesFile("Undo", index);
+}
+
+QString UndoHistory::RedoFile(int index) {
+    return seriesFile("Redo", index);
+}
+
+bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& captions) const {
+    if (WorkspaceDir.isEmpty() || ArchiveFile.isEmpty())
+        return false;
+    Snapshot snapshot;
+    snapshot.header = ProjectHeader;
+    if (!readWhole(CommentStoreFile, snapshot.comment) || !readWhole(ArchiveFile, snapshot.archive))
+        return false;
+    snapshot.selection = view_.CurrentSelection();
+    snapshot.resultsPage = view_.ResultsPageShown();
+    snapshot.captions = captions;
+    QSaveFile out(path);
+    return out.open(kWriteUnbuffered) && WriteSnapshotTo(&out, snapshot) && out.commit();
+}
+
+void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
+    if (WorkspaceDir.isEmpty())
+        return;
+    view_.FlushPendingComments();
+    for (int i = 0; i <= kMaxSteps; ++i)
+        QFile::remove(RedoFile(i));
+    shiftUp("Undo", 1);
+    WriteSnapshot(UndoFile(1), captions); // without a snapshot the operation still goes on
+    view_.SetUndoEnabled(true);
+    view_.SetRedoEnabled(false);
+}
+
+void UndoHistory::refuse() {
+    project_boxes::error(prompter_,
+                         Msg(MsgCantCreateTemp) + QStringLiteral("\n\n") + Msg(MsgRecommendSaveAs));
+}
+
+UndoHistory::Restore UndoHistory::restore(const QString& path, Snapshot& snapshot) {
+    switch (ReadSnapshotFile(path, snapshot)) {
+    case SnapshotStatus::CantOpen:
+        return Restore::Unreadable;
+    case SnapshotStatus::Damaged:
+        refuse();
+        return Restore::Refused;
+    case SnapshotStatus::Ok:
+        break;
+    }
+    if (!replaceWorkspaceFiles(snapshot.comment, snapshot.archive)) {
+        refuse();
+        return Restore::Refused;
+    }
+    ProjectHeader = snapshot.header;
+    InvalidateArchiveIndex();
+    return Restore::Done;
+}
+
+void UndoHistory::rebuildDisplay() {
+    view_.FillMemoComment();
+    view_.ClearGrid();
+    view_.FillStringGridOS();
+}
+
+bool UndoHistory::UndoStep() {
+    if (WorkspaceDir.isEmpty() || !QFile::exists(UndoFile(1))) {
+        view_.SetUndoEnabled(false);
+        return false;
+    }
+    view_.FlushPendingComments();
+    // Redo00 is the state on show. It is written afresh even when it exists, keeping its
+    // captions, so that comments written since it was taken come back with Redo.
+    UndoCaptions onShow;
+    if (QFile::exists(RedoFile(0)))
+        ReadSnapshotCaptions(RedoFile(0), onShow);
+    WriteSnapshot(RedoFile(0), onShow);
+
+    Snapshot snapshot;
+    snapshot.selection = view_.CurrentSelection();
+    snapshot.resultsPage = view_.ResultsPageShown();
+    const Restore restored = restore(UndoFile(1), snapshot);
+    if (restored == Restore::Refused)
+        return false;
+    if (restored == Restore::Done) {
+        if (!snapshot.captions.undoStatus.isEmpty())
+            status_.SetStatusBarGeneral(snapshot.captions.undoStatus);
+        if (!QFile::exists(UndoFile(2)))
+            view_.SetUndoEnabled(false);
+        view_.SetRedoEnabled(true);
+    }
+    shiftUp("Redo", 0);
+    QFile::rename(UndoFile(1), RedoFile(0));
+    shiftDown("Undo");
+
+    rebuildDisplay();
+    view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
+    return restored == Restore::Done;
+}
+
+bool UndoHistory::RedoStep() {
+    if (WorkspaceDir.isEmpty() || !QFile::exists(RedoFile(1))) {
+        view_.SetRedoEnabled(false);
+        return false;
+    }
+    view_.FlushPendingComments();
+    // The state to bring back is checked as a whole before any file moves.
+    Snapshot snapshot;
+    const SnapshotStatus status = ReadSnapshotFile(RedoFile(1), snapshot);
+    if (status != SnapshotStatus::Ok) {
+        refuse();
+        return false;
+    }
+    // Redo00 (the state on show, becoming Undo01) carries the captions of the operation that is
+    // repeated; it is written afresh as in UndoStep.
+    UndoCaptions repeated;
+    if (QFile::exists(RedoFile(0)))
+        ReadSnapshotCaptions(RedoFile(0), repeated);
+    WriteSnapshot(RedoFile(0), repeated);
+    if (!replaceWorkspaceFiles(snapshot.comment, snapshot.archive)) {
+        refuse();
+        return false;
+    }
+    ProjectHeader = snapshot.header;
+    InvalidateArchiveIndex();
+
+    shiftUp("Undo", 1);
+    QFile::rename(RedoFile(0), UndoFile(1));
+    QFile::rename(RedoFile(1), RedoFile(0));
+    shiftDown("Redo");
+
+    view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
+    if (!repeated.redoStatus.isEmpty())
+        status_.SetStatusBarGeneral(repeated.redoStatus);
+    if (!QFile::exists(RedoFile(1)))
+        view_.SetRedoEnabled(false);
+    view_.SetUndoEnabled(true);
+
+    rebuildDisplay();
+    view_.StringGridOSSelectCell(1, 1);
+    return true;
+}
+
+QString UndoHistory::UndoHintText() const {
+    UndoCaptions captions;
+    if (!WorkspaceDir.isEmpty() && ReadSnapshotCaptions(UndoFile(1), captions) == SnapshotStatus::Ok &&
+        !captions.undoHint.isEmpty())
+        return captions.undoHint;
+    return GetLangMessage(QStringLiteral("Undo"));
+}
+
+QString UndoHistory::RedoHintText() const {
+    UndoCaptions captions;
+    if (!WorkspaceDir.isEmpty() && ReadSnapshotCaptions(RedoFile(0), captions) == SnapshotStatus::Ok &&
+        !captions.redoHint.isEmpty())
+        return captions.redoHint;
+    return GetLangMessage(QStringLiteral("Redo"));
+}
+
+void UndoHistory::ClearUndoRedo() {
+    if (!WorkspaceDir.isEmpty()) {
+        for (int i = 0; i <= kMaxSteps; ++i) {
+            if (i > 0)
+                QFile::remove(UndoFile(i));
+            QFile::remove(RedoFile(i));
+        }
+    }
+    view_.SetUndoEnabled(false);
+    view_.SetRedoEnabled(false);
+}
+
+void UndoHistory::MarkHistoryModified() {
+    if (WorkspaceDir.isEmpty())
+        return;
+    for (int i = 1; i <= kMaxSteps; ++i) {
+        SetSnapshotModifiedFlag(UndoFile(i), true);
+        SetSnapshotModifiedFlag(RedoFile(i), true);
+    }
+    SetSnapshotModifiedFlag(RedoFile(0), false);
+}
