@@ -11,7 +11,9 @@
 #include "project/Workspace.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -32,8 +34,38 @@ constexpr CaptionPairs kDeleteCaptions{{"Удаление строк отмен�
                                        {"Отмена удаления строк", "Undo deleting rows"},
                                        {"Восстановление удаления строк", "Redo delete rows"}};
 
-// Unbuffered: every write is made and checked at once (see ProjectFile.cpp).
-constexpr QIODevice::OpenMode kWriteUnbuffered = QIODevice::WriteOnly | QIODevice::Unbuffered;
+// A new version of a workspace file, written completely beside the old one and put in its place
+// by a rename. Workspace files do not outlive the run, so unlike a project file they are not
+// forced to the disk (which would cost more than the whole step). Dropped unless committed.
+class StagedFile {
+public:
+    explicit StagedFile(const QString& target) : target_(target), temp_(target + QStringLiteral(".XXXXXX")) {}
+
+    bool write(const QByteArray& bytes) {
+        if (!temp_.open() || temp_.write(bytes) != bytes.size() || !temp_.flush())
+            return false;
+        temp_.close();
+        return temp_.error() == QFileDevice::NoError;
+    }
+    bool write(const Snapshot& snapshot) {
+        if (!temp_.open() || !WriteSnapshotTo(&temp_, snapshot) || !temp_.flush())
+            return false;
+        temp_.close();
+        return temp_.error() == QFileDevice::NoError;
+    }
+    // Replaces the target in one step (the old file stays when this fails).
+    bool commit() {
+        if (std::rename(QFile::encodeName(temp_.fileName()).constData(),
+                        QFile::encodeName(target_).constData()) != 0)
+            return false;
+        temp_.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString target_;
+    QTemporaryFile temp_;
+};
 
 QString seriesFile(const char* series, int index) {
     return joinPath(WorkspaceDir,
@@ -67,10 +99,6 @@ bool readWhole(const QString& path, QByteArray& out) {
     return out.size() == size;
 }
 
-bool writeNewFile(QSaveFile& file, const QByteArray& bytes) {
-    return file.open(kWriteUnbuffered) && file.write(bytes) == bytes.size();
-}
-
 // Replaces the comment file and the archive. Both new files are written completely beside the
 // old ones before either is put in place; should the second replacement fail, the first file
 // gets its old bytes back.
@@ -80,14 +108,14 @@ bool replaceWorkspaceFiles(const QByteArray& comment, const QByteArray& archive)
     QByteArray oldComment;
     if (!readWhole(CommentStoreFile, oldComment))
         return false;
-    QSaveFile newComment(CommentStoreFile);
-    QSaveFile newArchive(ArchiveFile);
-    if (!writeNewFile(newComment, comment) || !writeNewFile(newArchive, archive) || !newComment.commit())
+    StagedFile newComment(CommentStoreFile);
+    StagedFile newArchive(ArchiveFile);
+    if (!newComment.write(comment) || !newArchive.write(archive) || !newComment.commit())
         return false;
     if (newArchive.commit())
         return true;
-    QSaveFile back(CommentStoreFile);
-    if (writeNewFile(back, oldComment))
+    StagedFile back(CommentStoreFile);
+    if (back.write(oldComment))
         back.commit();
     return false;
 }
@@ -122,8 +150,8 @@ bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& caption
     snapshot.selection = view_.CurrentSelection();
     snapshot.resultsPage = view_.ResultsPageShown();
     snapshot.captions = captions;
-    QSaveFile out(path);
-    return out.open(kWriteUnbuffered) && WriteSnapshotTo(&out, snapshot) && out.commit();
+    StagedFile out(path);
+    return out.write(snapshot) && out.commit();
 }
 
 void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
