@@ -171,23 +171,21 @@ void UndoHistory::refuse() {
                          Msg(MsgCantCreateTemp) + QStringLiteral("\n\n") + Msg(MsgRecommendSaveAs));
 }
 
-UndoHistory::Restore UndoHistory::restore(const QString& path, Snapshot& snapshot) {
-    switch (ReadSnapshotFile(path, snapshot)) {
-    case SnapshotStatus::CantOpen:
-        return Restore::Unreadable;
-    case SnapshotStatus::Damaged:
-        refuse();
-        return Restore::Refused;
-    case SnapshotStatus::Ok:
-        break;
-    }
+bool UndoHistory::restore(const Snapshot& snapshot) {
     if (!replaceWorkspaceFiles(snapshot.comment, snapshot.archive)) {
         refuse();
-        return Restore::Refused;
+        return false;
     }
-    ProjectHeader = snapshot.header;
+    ProjectHeader = snapshot.header; // the modified flag travels with the state
     InvalidateArchiveIndex();
-    return Restore::Done;
+    return true;
+}
+
+void UndoHistory::keepStateOnShow() {
+    UndoCaptions captions;
+    if (QFile::exists(RedoFile(0)))
+        ReadSnapshotCaptions(RedoFile(0), captions);
+    WriteSnapshot(RedoFile(0), captions);
 }
 
 void UndoHistory::rebuildDisplay() {
@@ -202,33 +200,28 @@ bool UndoHistory::UndoStep() {
         return false;
     }
     view_.FlushPendingComments();
-    // Redo00 is the state on show. It is written afresh even when it exists, keeping its
-    // captions, so that comments written since it was taken come back with Redo.
-    UndoCaptions onShow;
-    if (QFile::exists(RedoFile(0)))
-        ReadSnapshotCaptions(RedoFile(0), onShow);
-    WriteSnapshot(RedoFile(0), onShow);
-
+    // The state to bring back is checked as a whole before anything is written or moved.
     Snapshot snapshot;
-    snapshot.selection = view_.CurrentSelection();
-    snapshot.resultsPage = view_.ResultsPageShown();
-    const Restore restored = restore(UndoFile(1), snapshot);
-    if (restored == Restore::Refused)
+    if (ReadSnapshotFile(UndoFile(1), snapshot) != SnapshotStatus::Ok) {
+        refuse();
         return false;
-    if (restored == Restore::Done) {
-        if (!snapshot.captions.undoStatus.isEmpty())
-            status_.SetStatusBarGeneral(snapshot.captions.undoStatus);
-        if (!QFile::exists(UndoFile(2)))
-            view_.SetUndoEnabled(false);
-        view_.SetRedoEnabled(true);
     }
+    keepStateOnShow();
+    if (!restore(snapshot))
+        return false;
+    if (!snapshot.captions.undoStatus.isEmpty())
+        status_.SetStatusBarGeneral(snapshot.captions.undoStatus);
+    if (!QFile::exists(UndoFile(2)))
+        view_.SetUndoEnabled(false);
+    view_.SetRedoEnabled(true);
+
     shiftUp("Redo", 0);
     QFile::rename(UndoFile(1), RedoFile(0));
     shiftDown("Undo");
 
     rebuildDisplay();
     view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
-    return restored == Restore::Done;
+    return true;
 }
 
 bool UndoHistory::RedoStep() {
@@ -237,25 +230,19 @@ bool UndoHistory::RedoStep() {
         return false;
     }
     view_.FlushPendingComments();
-    // The state to bring back is checked as a whole before any file moves.
+    // The state to bring back is checked as a whole before anything is written or moved.
     Snapshot snapshot;
-    const SnapshotStatus status = ReadSnapshotFile(RedoFile(1), snapshot);
-    if (status != SnapshotStatus::Ok) {
+    if (ReadSnapshotFile(RedoFile(1), snapshot) != SnapshotStatus::Ok) {
         refuse();
         return false;
     }
-    // Redo00 (the state on show, becoming Undo01) carries the captions of the operation that is
-    // repeated; it is written afresh as in UndoStep.
+    // Redo00, the state on show, becomes Undo01: its captions are those of the operation that
+    // is repeated.
     UndoCaptions repeated;
-    if (QFile::exists(RedoFile(0)))
-        ReadSnapshotCaptions(RedoFile(0), repeated);
-    WriteSnapshot(RedoFile(0), repeated);
-    if (!replaceWorkspaceFiles(snapshot.comment, snapshot.archive)) {
-        refuse();
+    ReadSnapshotCaptions(RedoFile(0), repeated);
+    keepStateOnShow();
+    if (!restore(snapshot))
         return false;
-    }
-    ProjectHeader = snapshot.header;
-    InvalidateArchiveIndex();
 
     shiftUp("Undo", 1);
     QFile::rename(RedoFile(0), UndoFile(1));

@@ -82,8 +82,12 @@ public:
     bool WriteSnapshot(const QString& path, const UndoCaptions& captions) const;
 
 private:
-    enum class Restore { Done, Unreadable, Refused };
-    Restore restore(const QString& path, Snapshot& snapshot);
+    // Puts the snapshot's comment file and archive in place and takes its header; false (after
+    // the error box) when the files could not be written.
+    bool restore(const Snapshot& snapshot);
+    // Writes the state on show to Redo00, keeping the captions Redo00 has. Written afresh on every
+    // step, so that comments written since it was taken are not lost by a later redo or undo.
+    void keepStateOnShow();
     void refuse();
     void rebuildDisplay();
 

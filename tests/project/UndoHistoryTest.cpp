@@ -424,3 +424,20 @@ TEST_F(UndoHistoryTest, ClearRemovesEverySnapshot) {
     EXPECT_FALSE(window_.undoEnabled);
     EXPECT_FALSE(window_.redoEnabled);
 }
+
+TEST_F(UndoHistoryTest, RestoreForgetsTheArchiveIndex) {
+    const ResultRecord a = makeRecord(1), b = makeRecord(2), c = makeRecord(3);
+    openProject("", {a, c});
+    history_.PushUndoStep(UndoOperation::Delete);
+    DeleteArchiveRows(ArchiveFile, 2, 2, prompter_);
+    readResult(2); // the archive is now a, b and the merge knows both
+    const QDateTime indexed = QFileInfo(ArchiveFile).lastModified();
+    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_EQ(readFileBytes(ArchiveFile), recordsBytes({a, c}));
+    setFileTime(ArchiveFile, indexed); // same size and time as the archive the merge knew
+    ResetMergeCounters();
+    AppendIfNew(b, DirectMergeSink());
+    EXPECT_EQ(AddedCount, 1u);
+    EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes({a, c, b}));
+}
