@@ -735,6 +735,7 @@ void TForm1::MenuFill() {
                       [](const QString& key) { return GetLangMessage(key); });
     for (const MenuFillText& text : texts)
         applyMenuFillText(text);
+    refreshUndoHints();
     FormResize();
 }
 

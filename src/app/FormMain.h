@@ -18,6 +18,7 @@
 #include "project/CommentEditor.h"
 #include "project/ProjectController.h"
 #include "project/ProjectView.h"
+#include "project/UndoHistory.h"
 #include "settings/MainWindowSettings.h"
 #include "status/StatusHistory.h"
 #include "table/ResultGrid.h"
@@ -67,7 +68,7 @@ extern QPoint GridMouseDownPoint;
 // No selection in a grid view of any window (the selection rectangle with all four sides -1).
 void AStringGridSelectCancelExecute(QAbstractItemView* grid);
 
-class TForm1 : public QMainWindow, public StatusSink, public ProjectView {
+class TForm1 : public QMainWindow, public StatusSink, public ProjectView, public UndoView {
     Q_OBJECT
 public:
     explicit TForm1(Prompter& prompter, const Clock& clock = SystemClock::instance(),
@@ -185,7 +186,7 @@ public:
     void FillMemoComment() override;
     void ResetCurrentResultRow() override;
     // The cell-selection handler of the results grid (loads the result's comment).
-    void StringGridOSSelectCell(int column, int row);
+    void StringGridOSSelectCell(int column, int row) override;
     // The change handler of both comment memos.
     void MemoCommentChange(QObject* sender);
     // The comments of the open project as the two memos edit them.
@@ -196,6 +197,16 @@ public:
     void LoadReportResource(const QString& path);
     void LayoutGridColumns();
     void SetGridTitle(int column, const QString& text);
+
+    // --- undo and redo's view of the window (UndoView, FormMainTable.cpp) --------------------
+    void ClearUndoRedo() override;
+    void MarkHistoryModified() override;
+    SnapshotSelection CurrentSelection() const override;
+    bool ResultsPageShown() const override;
+    void ApplySelection(const SnapshotSelection& selection, bool resultsPage) override;
+    void SetUndoEnabled(bool enabled) override;
+    void SetRedoEnabled(bool enabled) override;
+    UndoHistory& undoHistory() { return undo_; }
 
     // --- lookup by the designer's names ------------------------------------------------------
     QAction* item(const QString& name) const { return items_.value(name); }
@@ -316,8 +327,9 @@ private:
     // True while a command that changes the grid or the archive must not start (a sort running,
     // an exchange with the instrument waiting).
     bool busyWithTable() const { return sorting_ || deviceRequestRunning(); }
-    enum class UndoOperation { Read, Sort, DeleteRows };
     void pushUndoStep(UndoOperation operation);
+    // The hints of ActionUndo and ActionRedo name the operation each would take back or repeat.
+    void refreshUndoHints();
     void layoutStatusBar();
     void setLinkColor(const QColor& color);
 
@@ -338,6 +350,7 @@ private:
     int memoHeight_ = 50;
     bool syncingSelection_ = false;
     ProjectController project_{prompter_, *this, *this, clock_};
+    UndoHistory undo_{*this, prompter_, *this};
     std::unique_ptr<CommentMemos> commentMemos_;
     std::unique_ptr<CommentEditor> comments_;
     // The grid's client width of the last column layout (0: never laid out).

@@ -1,5 +1,5 @@
-// Handlers of the main window whose commands belong to the device exchange, the results table, the report, the
-// recent-projects list and the about box and help. Each one is the single place where its command
+// Handlers of the main window whose commands belong to the device exchange, the results table, the report,
+// the recent-projects list and the about box and help. Each one is the single place where its command
 // connects to the window; until the command is built it does nothing (marked "not built yet").
 #include "app/FormMain.h"
 

@@ -37,7 +37,6 @@ void TForm1::ClearGrid() {
     ::ClearGrid(grid_);
 }
 
-
 // The press point in the grid's client coordinates (the rows' area; a press on the title row
 // lies above it).
 void TForm1::StringGridMouseDown(const QPoint& globalPos) {

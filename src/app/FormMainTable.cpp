@@ -57,7 +57,7 @@ void TForm1::ActionDeleteSelectExecute() {
     if (selection.Top < 1 || selection.Bottom < selection.Top)
         return;
     FlushPendingComments();
-    pushUndoStep(UndoOperation::DeleteRows);
+    pushUndoStep(UndoOperation::Delete);
     const int result = DeleteArchiveRows(ArchiveFile, selection.Top, selection.Bottom, prompter_);
     if (result == ArchiveReadFailed) {
         boxes::error(prompter_, GetLangMessage(QStringLiteral("ErrReadFile")));
@@ -80,9 +80,68 @@ void TForm1::ActionDeleteSelectExecute() {
 
 // --- undo and redo -------------------------------------------------------------------------------
 
-void TForm1::pushUndoStep(UndoOperation) {} // wired when the history lands
-void TForm1::ActionUndoExecute() {}
-void TForm1::ActionRedoExecute() {}
+void TForm1::pushUndoStep(UndoOperation operation) {
+    undo_.PushUndoStep(operation);
+    refreshUndoHints();
+}
+
+void TForm1::refreshUndoHints() {
+    const QString undoHint = undo_.UndoHintText();
+    const QString redoHint = undo_.RedoHintText();
+    ActionUndo->setStatusTip(undoHint);
+    ActionUndo->setToolTip(undoHint);
+    ActionRedo->setStatusTip(redoHint);
+    ActionRedo->setToolTip(redoHint);
+}
+
+void TForm1::ActionUndoExecute() {
+    if (busyWithTable())
+        return;
+    if (undo_.UndoStep())
+        showCommentOfCurrentRow();
+    NewApplicationTitle();
+    refreshUndoHints();
+}
+
+void TForm1::ActionRedoExecute() {
+    if (busyWithTable())
+        return;
+    if (undo_.RedoStep())
+        showCommentOfCurrentRow();
+    NewApplicationTitle();
+    refreshUndoHints();
+}
+
+void TForm1::ClearUndoRedo() {
+    undo_.ClearUndoRedo();
+    refreshUndoHints();
+}
+
+void TForm1::MarkHistoryModified() {
+    undo_.MarkHistoryModified();
+}
+
+SnapshotSelection TForm1::CurrentSelection() const {
+    const GridRect r = grid_.Selection();
+    return SnapshotSelection{r.Left, r.Top, r.Right, r.Bottom};
+}
+
+bool TForm1::ResultsPageShown() const {
+    return resultsPageActive();
+}
+
+void TForm1::ApplySelection(const SnapshotSelection& selection, bool resultsPage) {
+    grid_.SetSelection(GridRect{selection.Left, selection.Top, selection.Right, selection.Bottom});
+    PageControl1->setCurrentWidget(resultsPage ? TabSheetOS : TabSheetComment);
+}
+
+void TForm1::SetUndoEnabled(bool enabled) {
+    ActionUndo->setEnabled(enabled);
+}
+
+void TForm1::SetRedoEnabled(bool enabled) {
+    ActionRedo->setEnabled(enabled);
+}
 
 // --- sorting -------------------------------------------------------------------------------------
 

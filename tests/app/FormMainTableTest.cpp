@@ -131,6 +131,40 @@ TEST_F(TableWindowTest, DeletingRowsSelectsTheFollowingResultWithItsComment) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
 }
 
+TEST_F(TableWindowTest, UndoAndRedoOfADeletionFollowTheSavedState) {
+    start();
+    CommentFile comments;
+    comments.setResultComment(ResultKey(makeRecord(3)), QStringLiteral("third"));
+    openProject(4, comments.toBytes());
+    EXPECT_FALSE(form->ActionUndo->isEnabled());
+
+    selectRows(2, 3);
+    form->ActionDeleteSelectExecute();
+    EXPECT_EQ(numbers(), QStringLiteral("1,4"));
+    EXPECT_TRUE(form->ActionUndo->isEnabled());
+    EXPECT_EQ(form->ActionUndo->toolTip(), QStringLiteral("Undo deleting rows"));
+    form->ActionSaveExecute();
+    EXPECT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *")));
+
+    form->ActionUndoExecute();
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(status(), QStringLiteral("Delete rows canceled"));
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *"))); // away from the saved state
+    EXPECT_FALSE(form->ActionUndo->isEnabled());
+    EXPECT_TRUE(form->ActionRedo->isEnabled());
+    EXPECT_EQ(form->ActionRedo->toolTip(), QStringLiteral("Redo delete rows"));
+    EXPECT_EQ(form->gridOS().Selection().Top, 2); // the selection of the time of the deletion
+    EXPECT_EQ(form->gridOS().Selection().Bottom, 3);
+    EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("third")); // of the current row
+
+    form->ActionRedoExecute();
+    EXPECT_EQ(numbers(), QStringLiteral("1,4"));
+    EXPECT_EQ(status(), QStringLiteral("Delete lines restored"));
+    EXPECT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *"))); // back at the saved state
+    EXPECT_FALSE(form->ActionRedo->isEnabled());
+    EXPECT_EQ(form->ActionRedo->toolTip(), QStringLiteral("Redo"));
+}
+
 TEST_F(TableWindowTest, AltRReadsFromEveryWidgetAndNeverTypes) {
     start();
     openProject(1);

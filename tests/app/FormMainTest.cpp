@@ -284,7 +284,9 @@ TEST_F(FormMainTest, EveryTextTargetAndDesignedElementExists) {
     EXPECT_FALSE(form->item("itmUndo")->isEnabled());
     EXPECT_FALSE(form->SpeedButtonUndo->isEnabled());
     EXPECT_FALSE(form->SpeedButton2->isEnabled());
-    EXPECT_EQ(form->ActionUndo->toolTip(), "Undo the last action");
+    // The hints name the operation that Undo / Redo would take back; with none, "Undo" / "Redo".
+    EXPECT_EQ(form->ActionUndo->toolTip(), "Undo");
+    EXPECT_EQ(form->ActionRedo->statusTip(), "Redo");
     for (int k = 0; k < 8; ++k)
         EXPECT_FALSE(form->itmProject[k]->isVisible());
 
