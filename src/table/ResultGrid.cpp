@@ -19,7 +19,9 @@ void ResultGrid::SetRowCount(int count) {
     if (count > old) {
         if (tell)
             listener_->gridRowsAboutToBeInserted(old, count - 1);
-        rows_.reserve(count);
+        // Grows by at least half, so that adding rows one at a time stays linear.
+        if (rows_.capacity() < count)
+            rows_.reserve(std::max<qsizetype>(count, rows_.capacity() + rows_.capacity() / 2));
         while (RowCount() < count)
             rows_.append(emptyRow());
         if (tell)
