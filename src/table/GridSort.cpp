@@ -253,6 +253,40 @@ void exchangeSort(std::vector<Key>& keys, std::vector<int>& index, int order, in
     }
 }
 
+// The exchange sort when a single rank per row orders every pair. It exchanges in about every
+// other comparison, so the inner loop is kept free of branches: each entry packs the rank (high
+// half) with the row index (low half), and a step stores the larger of the current entry and the
+// visited one there and keeps the smaller as current. Equal ranks are never exchanged.
+template <bool Ascending>
+void exchangeSortRanks(const std::vector<int>& ranks, std::vector<int>& index, int first,
+                       const SortProgress& observer) {
+    constexpr uint64_t kRankMask = ~uint64_t(0xFFFFFFFFu);
+    constexpr uint64_t kRankOne = uint64_t(1) << 32;
+    const int m = int(ranks.size());
+    std::vector<uint64_t> entries(ranks.size());
+    for (size_t j = 0; j < entries.size(); ++j)
+        entries[j] = (uint64_t(uint32_t(ranks[j])) << 32) | uint32_t(index[j]);
+    uint64_t* const e = entries.data();
+    ProgressTicker ticker(observer, first, first + m - 1);
+    for (int i = 0; i + 1 < m; ++i) {
+        ticker.outerStep(first + i);
+        uint64_t current = e[i];
+        for (int k = i + 1; k < m; ++k) {
+            const uint64_t visited = e[k];
+            // Ascending: the visited rank is smaller; descending: it is greater.
+            const bool exchange =
+                Ascending ? visited < (current & kRankMask) : visited >= (current & kRankMask) + kRankOne;
+            // Exchanged by masks: a branch here would be mispredicted half of the time.
+            const uint64_t difference = (current ^ visited) & (uint64_t(0) - uint64_t(exchange));
+            e[k] = visited ^ difference;
+            current ^= difference;
+        }
+        e[i] = current;
+    }
+    for (size_t j = 0; j < entries.size(); ++j)
+        index[j] = int(uint32_t(entries[j]));
+}
+
 // A row's key where a number may be missing: then the pair compares its texts' ranks.
 struct MixedKey {
     double number;
@@ -374,8 +408,13 @@ QList<int> SortGridRows(ResultGrid& grid, const SortRequest& request, const Sort
         } else {
             ranks = denseRanks(numbers, [](double a, double b) { return a < b; });
         }
-        exchangeSort(ranks, index, request.order, range.first, observer,
-                     [](int a, int b) { return compareValues(a, b); });
+        if (request.order == SortAscending)
+            exchangeSortRanks<true>(ranks, index, range.first, observer);
+        else if (request.order == SortDescending)
+            exchangeSortRanks<false>(ranks, index, range.first, observer);
+        else // an order code no comparison gives: nothing is exchanged
+            exchangeSort(ranks, index, request.order, range.first, observer,
+                         [](int a, int b) { return compareValues(a, b); });
     } else {
         const std::vector<int> textRanks = denseRanks(texts, ordinalLess);
         std::vector<MixedKey> keys(count);
