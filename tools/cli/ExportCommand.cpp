@@ -4,6 +4,7 @@
 #include "lang/LangFiles.h"
 #include "project/ProjectFileFormat.h"
 #include "table/GridRows.h"
+#include "table/GridSort.h"
 #include "table/GridText.h"
 #include "table/ResultGrid.h"
 
@@ -14,6 +15,7 @@ namespace cli {
 
 const char* const kExportHelp =
     "Usage: talvosb7-cli export PROJECT [--format tsv|csv] [--lang en|ru] [--header]\n"
+    "                                   [--sort COLUMN[:desc]] [--comments]\n"
     "\n"
     "Writes every result row of the project file PROJECT (.talvoprj) to standard output\n"
     "exactly as the results table shows it, in the order of the project. Records whose\n"
@@ -26,6 +28,13 @@ const char* const kExportHelp =
     "  --lang en|ru   date layout (en 2024.03.15, ru 15.03.2024) and column titles\n"
     "                 (default en)\n"
     "  --header       write the column titles as the first line\n"
+    "  --sort COLUMN[:desc]\n"
+    "                 the rows in the order the program's \"Sort table\" command gives\n"
+    "                 when sorting by column COLUMN (0-11, counted from the left: 0 number,\n"
+    "                 1 date, 2 time, 3 material, 4 force, 5 strength, 6 class, 7 slip,\n"
+    "                 8 anchor, 9 hardening, 10 strength class, 11 crushed stone), or by\n"
+    "                 date, time and number with COLUMN \"none\"; ascending, descending with\n"
+    "                 \":desc\". The project file is not changed.\n"
     "\n"
     "Text is UTF-8. Numbers use the decimal separator of the locale named by the\n"
     "environment (LC_ALL, then LC_NUMERIC, then LANG).\n"
@@ -40,7 +49,36 @@ struct ExportOptions {
     bool csv = false;
     int languageIndex = 1;
     bool header = false;
+    bool sort = false;
+    int sortColumn = 0;
+    int sortOrder = SortAscending;
 };
+
+// "COLUMN[:asc|:desc]" with COLUMN 0..11 or "none"; false when it is none of these.
+bool parseSortValue(const QString& value, ExportOptions& options) {
+    const QStringList parts = value.split(QLatin1Char(':'));
+    if (parts.size() > 2)
+        return false;
+    if (parts.size() == 2) {
+        if (parts[1] == QLatin1String("desc"))
+            options.sortOrder = SortDescending;
+        else if (parts[1] == QLatin1String("asc"))
+            options.sortOrder = SortAscending;
+        else
+            return false;
+    }
+    if (parts[0] == QLatin1String("none")) {
+        options.sortColumn = SortColumnFromPress(-1); // outside all columns: date, time, number
+    } else {
+        bool ok = false;
+        options.sortColumn = parts[0].toInt(&ok);
+        if (!ok || options.sortColumn < 0 || options.sortColumn >= kGridColumnCount ||
+            parts[0] != QString::number(options.sortColumn))
+            return false;
+    }
+    options.sort = true;
+    return true;
+}
 
 // Parses the export arguments; an empty error text means success.
 QString parseExportArgs(const QStringList& args, ExportOptions& options) {
@@ -50,7 +88,7 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
         const auto isOption = [&](const char* name) {
             return arg == QLatin1String(name) || arg.startsWith(QLatin1String(name) + QLatin1Char('='));
         };
-        const bool takesValue = isOption("--format") || isOption("--lang");
+        const bool takesValue = isOption("--format") || isOption("--lang") || isOption("--sort");
         if (takesValue) {
             const qsizetype eq = arg.indexOf(QLatin1Char('='));
             if (eq >= 0) {
@@ -76,6 +114,10 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
                 options.languageIndex = 0;
             else
                 return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
+        } else if (arg == QLatin1String("--sort")) {
+            if (!parseSortValue(value, options))
+                return QStringLiteral("unknown sort column '%1' (0 to 11 or none, optionally :desc)")
+                    .arg(value);
         } else if (arg == QLatin1String("--header")) {
             options.header = true;
         } else if (const QString error = takeProjectArgument(arg, options.project); !error.isEmpty()) {
@@ -131,6 +173,9 @@ int runExport(const QStringList& args) {
     int shown = 0;
     for (const ResultRecord& record : records)
         shown += AddIntactRecord(grid, record, format) ? 1 : 0;
+    if (options.sort && shown > 1)
+        SortGridRows(grid, {options.sortColumn, options.sortOrder, TableSortRange(shown), shown},
+                     {format.decimalPoint, options.languageIndex});
 
     const int first = options.header ? 0 : 1;
     const int last = shown > 0 ? grid.RowCount() - 1 : 0;
