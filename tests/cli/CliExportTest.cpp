@@ -212,3 +212,33 @@ TEST_F(CliExport, SortIsTheWindowsOrder) {
         EXPECT_TRUE(r.out.isEmpty());
     }
 }
+
+// --comments: the 13th field follows its result through a sort; line breaks stay inside a quoted
+// CSV field and are " / " in TSV, where a TAB of the comment or the name becomes a space.
+TEST_F(CliExport, CommentsAsThe13thField) {
+    const QByteArray comments = "[Note]\r\nComment=project\r\n[CommentOS]\r\n"
+                                "N240315143005000002=first\x01second\tline\r\n"
+                                "N240315143005000009=nobody's\r\n";
+    const QString path =
+        write(QStringLiteral("c.talvoprj"),
+              projectBytes(comments, {record(1, "a\tb", 0, 20.0f, 0.0f), record(2, "", 0, 10.0f, 0.0f)}));
+    const CliRun tsv = run({QStringLiteral("export"), path, QStringLiteral("--comments"),
+                            QStringLiteral("--sort=4"), QStringLiteral("--header")});
+    EXPECT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
+    const QStringList lines = QString::fromUtf8(tsv.out).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tComment")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2\t"))); // 10 kN before 20 kN
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\tfirst / second line"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\t"))); // no comment: an empty 13th field
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("\ta b\t")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].count(QLatin1Char('\t')), 12) << i;
+
+    const CliRun csv =
+        run({QStringLiteral("export"), path, QStringLiteral("--comments"), QStringLiteral("--format=csv")});
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_TRUE(csv.out.startsWith("1,")) << csv.out.toStdString();
+    EXPECT_TRUE(csv.out.contains(",<=50,\r\n2,")) << csv.out.toStdString();
+    EXPECT_TRUE(csv.out.endsWith(",\"first\r\nsecond\tline\"\r\n")) << csv.out.toStdString();
+}
