@@ -253,15 +253,19 @@ int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompt
     QFile target(path + QLatin1String(kArchiveTempSuffix));
     if (const int code = openForRewrite(source, target, prompter); code != ArchiveRewriteDone)
         return code;
-    char buffer[kResultRecordSize];
+    // One read of the records, one write of them in the new order (a seek and a read per record
+    // made a sort of 1000 results spend most of its time here).
+    const QByteArray records = source.readAll();
+    const qint64 present = records.size() / kResultRecordSize;
+    QByteArray reordered(qsizetype(n) * kResultRecordSize, Qt::Uninitialized);
     for (int i = 0; i < n; ++i) {
-        const qint64 offset = qint64(indices[i]) * kResultRecordSize;
-        if (indices[i] < 0 || !source.seek(offset) ||
-            source.read(buffer, kResultRecordSize) != kResultRecordSize)
+        if (indices[i] < 0 || indices[i] >= present)
             return abandonRewrite(source, target, ArchiveReadFailed);
-        if (target.write(buffer, kResultRecordSize) != kResultRecordSize)
-            return abandonRewrite(source, target, ArchiveWriteFailed);
+        std::memcpy(reordered.data() + qsizetype(i) * kResultRecordSize,
+                    records.constData() + qsizetype(indices[i]) * kResultRecordSize, kResultRecordSize);
     }
+    if (target.write(reordered) != reordered.size())
+        return abandonRewrite(source, target, ArchiveWriteFailed);
     if (const int code = replaceArchive(source, target, prompter); code != ArchiveRewriteDone)
         return code;
     MarkModified();

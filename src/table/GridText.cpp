@@ -19,10 +19,47 @@ QString joinRows(const ResultGrid& grid, int firstRow, int lastRow, int columnCo
 }
 } // namespace
 
+namespace {
+bool isControl(QChar c) {
+    return c.category() == QChar::Other_Control;
+}
+} // namespace
+
+QString TabSafeText(const QString& cell) {
+    if (std::none_of(cell.begin(), cell.end(), isControl))
+        return cell;
+    QString out = cell;
+    for (QChar& c : out)
+        if (isControl(c))
+            c = QLatin1Char(' ');
+    return out;
+}
+
+QString VisibleCellText(const QString& cell) {
+    if (std::none_of(cell.begin(), cell.end(), isControl))
+        return cell;
+    QString out = cell;
+    for (QChar& c : out) {
+        if (!isControl(c))
+            continue;
+        const char16_t code = c.unicode();
+        c = code < 0x20 ? QChar(char16_t(0x2400 + code)) : (code == 0x7F ? QChar(0x2421) : QChar(0xFFFD));
+    }
+    return out;
+}
+
+QString TsvLine(const QStringList& fields) {
+    QString out;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += QLatin1Char('\t');
+        out += TabSafeText(fields.at(i));
+    }
+    return out + QStringLiteral("\r\n");
+}
+
 QString GridRowsText(const ResultGrid& grid, int firstRow, int lastRow, int columnCount) {
-    return joinRows(grid, firstRow, lastRow, columnCount, [](const QStringList& fields) {
-        return fields.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
-    });
+    return joinRows(grid, firstRow, lastRow, columnCount, TsvLine);
 }
 
 QString CsvLine(const QStringList& fields) {
@@ -30,9 +67,10 @@ QString CsvLine(const QStringList& fields) {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i)
             out += QLatin1Char(',');
-        const QString& f = fields.at(i);
-        if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\r')) ||
-            f.contains(QLatin1Char('\n'))) {
+        QString f = fields.at(i);
+        f.remove(QChar(u'\0'));
+        if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) ||
+            std::any_of(f.begin(), f.end(), isControl)) {
             QString quoted = f;
             quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             out += QLatin1Char('"') + quoted + QLatin1Char('"');

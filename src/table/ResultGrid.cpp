@@ -19,7 +19,9 @@ void ResultGrid::SetRowCount(int count) {
     if (count > old) {
         if (tell)
             listener_->gridRowsAboutToBeInserted(old, count - 1);
-        rows_.reserve(count);
+        // Grows by at least half, so that adding rows one at a time stays linear.
+        if (rows_.capacity() < count)
+            rows_.reserve(std::max<qsizetype>(count, rows_.capacity() + rows_.capacity() / 2));
         while (RowCount() < count)
             rows_.append(emptyRow());
         if (tell)
@@ -69,6 +71,27 @@ void ResultGrid::SwapRows(int a, int b) {
     rows_.swapItemsAt(a, b);
     if (listener_ && !Updating())
         listener_->gridCellsChanged(std::min(a, b), std::max(a, b));
+}
+
+bool ResultGrid::MoveRows(int firstRow, const QList<int>& sourceRows) {
+    const qsizetype count = sourceRows.size();
+    if (firstRow < 0 || firstRow + count > RowCount())
+        return false;
+    QList<bool> seen(count, false);
+    for (const int source : sourceRows) {
+        const qsizetype j = source - firstRow;
+        if (j < 0 || j >= count || seen[j])
+            return false;
+        seen[j] = true;
+    }
+    QList<QStringList> moved(count);
+    for (qsizetype j = 0; j < count; ++j)
+        moved[j] = std::move(rows_[sourceRows[j]]);
+    for (qsizetype j = 0; j < count; ++j)
+        rows_[firstRow + j] = std::move(moved[j]);
+    if (count > 0 && listener_ && !Updating())
+        listener_->gridCellsChanged(firstRow, int(firstRow + count - 1));
+    return true;
 }
 
 void ResultGrid::SetSelection(const GridRect& rect) {

@@ -56,6 +56,9 @@ public:
 
     // Exchanges the contents of two rows, cell by cell over all columns.
     void SwapRows(int a, int b);
+    // Moves rows at once: row firstRow + j receives the former row sourceRows[j]. sourceRows must
+    // be a permutation of firstRow .. firstRow + size - 1; false (nothing moved) otherwise.
+    bool MoveRows(int firstRow, const QList<int>& sourceRows);
 
     // Selection; the current row is the selection's bottom row.
     GridRect Selection() const { return selection_; }

@@ -1,5 +1,7 @@
 #include "table/ResultGridModel.h"
 
+#include "table/GridText.h"
+
 #include <algorithm>
 
 ResultGridModel::ResultGridModel(ResultGrid* grid, QObject* parent)
@@ -23,7 +25,7 @@ QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return grid_->Cells(index.column(), index.row() + 1);
+        return VisibleCellText(grid_->Cells(index.column(), index.row() + 1));
     return {};
 }
 

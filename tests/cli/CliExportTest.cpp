@@ -1,5 +1,8 @@
 // Runs the real talvosb7-cli against project files built here.
 #include "model/ResultRecord.h"
+#include "table/GridRows.h"
+#include "table/GridSort.h"
+#include "table/GridText.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +42,11 @@ QByteArray projectBytes(const QByteArray& comment, const QList<ResultRecord>& re
     for (const ResultRecord& r : records)
         bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
     return bytes;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct CliRun {
@@ -156,4 +164,81 @@ TEST_F(CliExport, ExitCodesForUsageAndBadFiles) {
     const CliRun help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("export PROJECT"));
+}
+
+// --sort gives the rows in exactly the order of the window's sort (the exchange sort, ties
+// included) for every column, both orders and the date-time-number order; the file stays as it was.
+TEST_F(CliExport, SortIsTheWindowsOrder) {
+    QList<ResultRecord> records;
+    const float forces[] = {10.0f, 0.5f, 1.25f, 1.25f, 20.0f, 0.5f, 7.0f, 1.25f};
+    const float slips[] = {0.0f, 0.5f, 0.0f, 1.3f, 0.5f, 2.0f, 0.0f, 0.5f};
+    const char* names[] = {"b", "a", "", "Бетон", "a", "B", "b", "a"};
+    for (int i = 0; i < 8; ++i) {
+        ResultRecord r = record(uint16_t(8 - i), names[i], uint8_t(i % 16), forces[i], slips[i]);
+        r.day = uint8_t(1 + i % 3), r.hour = uint8_t(i % 2);
+        RecordUpdateCrc(r);
+        records << r;
+    }
+    const QString path = write(QStringLiteral("s.talvoprj"), projectBytes({}, records));
+    const QByteArray before = readFile(path);
+
+    GridFormat format;
+    format.languageIndex = 0;
+    for (int column = 0; column <= kGridColumnCount; ++column) {
+        for (const bool descending : {false, true}) {
+            ResultGrid grid;
+            for (const ResultRecord& r : records)
+                AddIntactRecord(grid, r, format);
+            const int sortColumn = column < kGridColumnCount ? column : SortColumnFromPress(-1);
+            SortGridRowsByText(
+                grid, {sortColumn, descending ? SortDescending : SortAscending, TableSortRange(8), 8},
+                {QStringLiteral("."), 0});
+            const QString value =
+                (column < kGridColumnCount ? QString::number(column) : QStringLiteral("none")) +
+                (descending ? QStringLiteral(":desc") : QString());
+            const CliRun r = run({QStringLiteral("export"), path, QStringLiteral("--lang=ru"),
+                                  QStringLiteral("--sort"), value});
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(QString::fromUtf8(r.out), GridRowsText(grid, 1, 8, kGridColumnCount))
+                << value.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(path), before);
+
+    for (const char* bad : {"12", "-1", "x", "4:up", "", "04", "none:desc:asc"}) {
+        const CliRun r =
+            run({QStringLiteral("export"), path, QStringLiteral("--sort"), QString::fromLatin1(bad)});
+        EXPECT_EQ(r.exitCode, 1) << bad;
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+// --comments: the 13th field follows its result through a sort; line breaks stay inside a quoted
+// CSV field and are " / " in TSV, where a TAB of the comment or the name becomes a space.
+TEST_F(CliExport, CommentsAsThe13thField) {
+    const QByteArray comments = "[Note]\r\nComment=project\r\n[CommentOS]\r\n"
+                                "N240315143005000002=first\x01second\tline\r\n"
+                                "N240315143005000009=nobody's\r\n";
+    const QString path =
+        write(QStringLiteral("c.talvoprj"),
+              projectBytes(comments, {record(1, "a\tb", 0, 20.0f, 0.0f), record(2, "", 0, 10.0f, 0.0f)}));
+    const CliRun tsv = run({QStringLiteral("export"), path, QStringLiteral("--comments"),
+                            QStringLiteral("--sort=4"), QStringLiteral("--header")});
+    EXPECT_EQ(tsv.exitCode, 0) << tsv.err.toStdString();
+    const QStringList lines = QString::fromUtf8(tsv.out).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tComment")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2\t"))); // 10 kN before 20 kN
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\tfirst / second line"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\t"))); // no comment: an empty 13th field
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("\ta b\t")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].count(QLatin1Char('\t')), 12) << i;
+
+    const CliRun csv =
+        run({QStringLiteral("export"), path, QStringLiteral("--comments"), QStringLiteral("--format=csv")});
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_TRUE(csv.out.startsWith("1,")) << csv.out.toStdString();
+    EXPECT_TRUE(csv.out.contains(",<=50,\r\n2,")) << csv.out.toStdString();
+    EXPECT_TRUE(csv.out.endsWith(",\"first\r\nsecond\tline\"\r\n")) << csv.out.toStdString();
 }

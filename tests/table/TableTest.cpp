@@ -267,6 +267,34 @@ TEST(GridText, ClipboardAndCsv) {
               QStringLiteral("\"a\nb\",,\"c\rd\"\r\n"));
 }
 
+TEST(GridText, ControlCharactersOfANameNeverSplitARow) {
+    // A material name from the instrument may hold any byte; its checksum is valid.
+    ResultRecord record = makeRecord(Rec{.number = 4});
+    WriteShortText(record.materialName, QStringLiteral("a\tb\rc\nd") + QChar(u'\0') + QStringLiteral("e\x7f"),
+                   20);
+    RecordUpdateCrc(record);
+    ResultGrid grid;
+    StringGridOSAddLine(grid, record, english());
+    ASSERT_EQ(grid.Cells(3, 1), QStringLiteral("a\tb\rc\nd") + QChar(u'\0') + QStringLiteral("e\x7f"));
+
+    const QString text = GridRowsText(grid, 1, 1, 12);
+    EXPECT_EQ(text.count(QLatin1Char('\t')), 11);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+    EXPECT_EQ(text.section(QLatin1Char('\t'), 3, 3), QStringLiteral("a b c d e "));
+
+    // CSV keeps the characters inside quotes, all but NUL.
+    EXPECT_EQ(GridRowsCsv(grid, 1, 1, 12).section(QLatin1Char(','), 3, 3),
+              QStringLiteral("\"a\tb\rc\nde\x7f\""));
+    EXPECT_EQ(CsvLine({QStringLiteral("x\ty"), QString(QChar(u'\0'))}), QStringLiteral("\"x\ty\",\r\n"));
+
+    // The grid shows them as visible pictures; C1 codes as the replacement character.
+    ResultGridModel model(&grid);
+    EXPECT_EQ(model.index(0, 3).data().toString(), QString::fromUtf8("a\u2409b\u240dc\u240ad\u2400e\u2421"));
+    EXPECT_EQ(VisibleCellText(QStringLiteral("\u0085ok")), QString::fromUtf8("\ufffdok"));
+    EXPECT_EQ(TabSafeText(QStringLiteral("\u0085ok")), QStringLiteral(" ok"));
+}
+
 TEST(ResultGridModel, FollowsTheGrid) {
     ResultGrid grid;
     ResultGridModel model(&grid);

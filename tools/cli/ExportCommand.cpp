@@ -2,18 +2,24 @@
 #include "tools/cli/CliCommand.h"
 
 #include "lang/LangFiles.h"
+#include "project/CommentStore.h"
 #include "project/ProjectFileFormat.h"
+#include "project/ResultArchive.h"
 #include "table/GridRows.h"
+#include "table/GridSort.h"
 #include "table/GridText.h"
 #include "table/ResultGrid.h"
 
 #include <QFileInfo>
 #include <QLocale>
 
+#include <numeric>
+
 namespace cli {
 
 const char* const kExportHelp =
     "Usage: talvosb7-cli export PROJECT [--format tsv|csv] [--lang en|ru] [--header]\n"
+    "                                   [--sort COLUMN[:desc]] [--comments]\n"
     "\n"
     "Writes every result row of the project file PROJECT (.talvoprj) to standard output\n"
     "exactly as the results table shows it, in the order of the project. Records whose\n"
@@ -22,11 +28,23 @@ const char* const kExportHelp =
     "  --format tsv   (default) the clipboard text of the program: the 12 fields of a row\n"
     "                 separated by TAB, every line ended by CR LF\n"
     "  --format csv   comma-separated values (RFC 4180): fields with a comma, a double\n"
-    "                 quote or a line break are quoted; lines end in CR LF\n"
+    "                 quote, a line break or another control character are quoted (NUL\n"
+    "                 characters are dropped); lines end in CR LF\n"
     "  --lang en|ru   date layout (en 2024.03.15, ru 15.03.2024) and column titles\n"
     "                 (default en)\n"
     "  --header       write the column titles as the first line\n"
+    "  --sort COLUMN[:desc]\n"
+    "                 the rows in the order in which the program sorts the whole table\n"
+    "                 by column COLUMN (0-11, counted from the left: 0 number,\n"
+    "                 1 date, 2 time, 3 material, 4 force, 5 strength, 6 class, 7 slip,\n"
+    "                 8 anchor, 9 hardening, 10 strength class, 11 crushed stone), or by\n"
+    "                 date, time and number with COLUMN \"none\"; ascending, descending with\n"
+    "                 \":desc\". The project file is not changed.\n"
+    "  --comments     a 13th field with the result's comment; its line breaks stay CR LF\n"
+    "                 inside the quoted CSV field and are shown as \" / \" in TSV\n"
     "\n"
+    "Control characters of a field (a TAB in a material name) become spaces in TSV, so\n"
+    "that every row is one line of TAB-separated fields; CSV keeps them inside quotes.\n"
     "Text is UTF-8. Numbers use the decimal separator of the locale named by the\n"
     "environment (LC_ALL, then LC_NUMERIC, then LANG).\n"
     "\n"
@@ -40,7 +58,37 @@ struct ExportOptions {
     bool csv = false;
     int languageIndex = 1;
     bool header = false;
+    bool comments = false;
+    bool sort = false;
+    int sortColumn = 0;
+    int sortOrder = SortAscending;
 };
+
+// "COLUMN[:asc|:desc]" with COLUMN 0..11 or "none"; false when it is none of these.
+bool parseSortValue(const QString& value, ExportOptions& options) {
+    const QStringList parts = value.split(QLatin1Char(':'));
+    if (parts.size() > 2)
+        return false;
+    if (parts.size() == 2) {
+        if (parts[1] == QLatin1String("desc"))
+            options.sortOrder = SortDescending;
+        else if (parts[1] == QLatin1String("asc"))
+            options.sortOrder = SortAscending;
+        else
+            return false;
+    }
+    if (parts[0] == QLatin1String("none")) {
+        options.sortColumn = SortColumnFromPress(-1); // outside all columns: date, time, number
+    } else {
+        bool ok = false;
+        options.sortColumn = parts[0].toInt(&ok);
+        if (!ok || options.sortColumn < 0 || options.sortColumn >= kGridColumnCount ||
+            parts[0] != QString::number(options.sortColumn))
+            return false;
+    }
+    options.sort = true;
+    return true;
+}
 
 // Parses the export arguments; an empty error text means success.
 QString parseExportArgs(const QStringList& args, ExportOptions& options) {
@@ -50,7 +98,7 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
         const auto isOption = [&](const char* name) {
             return arg == QLatin1String(name) || arg.startsWith(QLatin1String(name) + QLatin1Char('='));
         };
-        const bool takesValue = isOption("--format") || isOption("--lang");
+        const bool takesValue = isOption("--format") || isOption("--lang") || isOption("--sort");
         if (takesValue) {
             const qsizetype eq = arg.indexOf(QLatin1Char('='));
             if (eq >= 0) {
@@ -76,8 +124,14 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
                 options.languageIndex = 0;
             else
                 return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
+        } else if (arg == QLatin1String("--sort")) {
+            if (!parseSortValue(value, options))
+                return QStringLiteral("unknown sort column '%1' (0 to 11 or none, optionally :desc)")
+                    .arg(value);
         } else if (arg == QLatin1String("--header")) {
             options.header = true;
+        } else if (arg == QLatin1String("--comments")) {
+            options.comments = true;
         } else if (const QString error = takeProjectArgument(arg, options.project); !error.isEmpty()) {
             return error;
         }
@@ -88,11 +142,9 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
 }
 
 // Read step: the records of the project file, or an error text naming the problem.
-QString readProjectRecords(const QString& path, QList<ResultRecord>& records) {
-    ProjectFileData data;
+QString readProjectFile(const QString& path, ProjectFileData& data) {
     switch (ReadProjectFileData(path, data)) {
     case ProjectFileStatus::Ok:
-        records = data.records;
         return {};
     case ProjectFileStatus::CantOpen:
         return QFileInfo::exists(path) ? QStringLiteral("cannot open the project file for reading")
@@ -108,6 +160,15 @@ QString readProjectRecords(const QString& path, QList<ResultRecord>& records) {
     return QStringLiteral("cannot read the project file");
 }
 
+// A comment in one TSV field: its line breaks shown as " / " (the field's other control
+// characters become spaces when the line is written).
+QString commentForTsv(QString comment) {
+    comment.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    comment.replace(QLatin1Char('\r'), QStringLiteral(" / "));
+    comment.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    return comment;
+}
+
 } // namespace
 
 int runExport(const QStringList& args) {
@@ -116,8 +177,9 @@ int runExport(const QStringList& args) {
     if (!error.isEmpty())
         return usageError(error);
 
-    QList<ResultRecord> records;
-    const QString readError = readProjectRecords(options.project, records);
+    ProjectFileData data;
+    const QString readError = readProjectFile(options.project, data);
+    const QList<ResultRecord>& records = data.records;
     if (!readError.isEmpty()) {
         writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(options.project, readError));
         return ExitBadFile;
@@ -128,14 +190,31 @@ int runExport(const QStringList& args) {
     ResultGrid grid;
     grid.SetTitles(GridTitles([&](const QString& key) { return builtInLangText(key, options.languageIndex); },
                               format.forceInKilonewtons, format.strengthInMegapascals));
-    int shown = 0;
+    QList<ResultRecord> shownRecords;
     for (const ResultRecord& record : records)
-        shown += AddIntactRecord(grid, record, format) ? 1 : 0;
+        if (AddIntactRecord(grid, record, format))
+            shownRecords << record;
+    const int shown = int(shownRecords.size());
+    // Entry p: the shown record now in grid row p + 1.
+    QList<int> order(shown);
+    std::iota(order.begin(), order.end(), 0);
+    if (options.sort && shown > 1)
+        order = SortGridRows(grid, {options.sortColumn, options.sortOrder, TableSortRange(shown), shown},
+                             {format.decimalPoint, options.languageIndex});
 
-    const int first = options.header ? 0 : 1;
-    const int last = shown > 0 ? grid.RowCount() - 1 : 0;
-    const QString text = options.csv ? GridRowsCsv(grid, first, last, grid.ColCount())
-                                     : GridRowsText(grid, first, last, grid.ColCount());
+    const CommentFile commentFile =
+        options.comments ? CommentFile::fromBytes(data.comment) : CommentFile::fromBytes({});
+    QString text;
+    const auto addLine = [&](QStringList fields, const QString& comment) {
+        if (options.comments)
+            fields << (options.csv ? comment : commentForTsv(comment));
+        text += options.csv ? CsvLine(fields) : TsvLine(fields);
+    };
+    if (options.header)
+        addLine(grid.RowTexts(0), builtInLangText(QStringLiteral("Comment"), options.languageIndex));
+    for (int p = 0; p < shown; ++p)
+        addLine(grid.RowTexts(p + 1),
+                options.comments ? commentFile.resultComment(ResultKey(shownRecords[order[p]])) : QString());
     if (!writeOut(text.toUtf8())) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
         return ExitOutputFailed;

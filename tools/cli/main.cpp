@@ -10,7 +10,7 @@ namespace cli {
 
 namespace {
 const Command kCommands[] = {
-    {"export", "PROJECT [--format tsv|csv] [--lang en|ru] [--header]",
+    {"export", "PROJECT [--format tsv|csv] [--lang en|ru] [--header] [--sort COLUMN[:desc]] [--comments]",
      "write every result row of a project file to standard output", runExport, kExportHelp},
     {"read", "PROJECT [--wait SECONDS]",
      "read the connected instrument's archive into a project file (created when missing)", runRead,
