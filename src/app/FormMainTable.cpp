@@ -3,17 +3,22 @@
 // through the core; the window adds the page check, the boxes and the status texts.
 #include "app/FormMain.h"
 
+#include "app/StatusBarPanels.h"
+
 #include "core/Paths.h"
 #include "lang/LangFiles.h"
 #include "project/ProjectBoxes.h"
 #include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
+#include "table/GridSort.h"
 #include "table/GridText.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace boxes = project_boxes;
 
@@ -145,4 +150,39 @@ void TForm1::SetRedoEnabled(bool enabled) {
 
 // --- sorting -------------------------------------------------------------------------------------
 
-void TForm1::ActionSortExecute(QAction*) {}
+// The column is the one under the last press on the grid (outside all columns: date, time and
+// number). The rows are sorted in the grid, then the archive is rewritten in the same order;
+// should that fail, the grid is filled again from the archive so that the two never disagree.
+void TForm1::ActionSortExecute(QAction* sender) {
+    if (busyWithTable() || ProjectFilePath.isEmpty())
+        return;
+    FlushPendingComments();
+    pushUndoStep(UndoOperation::Sort);
+    if (!resultsPageActive() || ProjectHeader.recordCount < 2)
+        return;
+
+    const bool block = sender == ActionSortBlockUp || sender == ActionSortBlockDn;
+    SortRequest request;
+    request.order = sender == ActionSortUp || sender == ActionSortBlockUp ? SortAscending : SortDescending;
+    request.recordCount = int(ProjectHeader.recordCount);
+    request.range = block ? BlockSortRange(grid_.Selection()) : TableSortRange(request.recordCount);
+    request.column = SortColumnFromPress(StringGridOSView->columnAt(GridMouseDownPoint.x()));
+
+    SetStatusBarGeneral(SortRunningText(block));
+    SortProgress progress;
+    progress.progress = [this, block](int percent) {
+        StatusBar1->setPanelText(0, SortProgressText(block, percent));
+    };
+    progress.step = [] { QCoreApplication::processEvents(); };
+    sorting_ = true;
+    const QList<int> permutation = SortGridRows(grid_, request, SortRules::current(), progress);
+    sorting_ = false;
+
+    if (ReorderArchive(ArchiveFile, permutation, request.recordCount, prompter_) != ArchiveRewriteDone) {
+        ClearGrid();
+        FillStringGridOS();
+    }
+    if (resultsPageActive())
+        showCommentOfCurrentRow();
+    SetStatusBarGeneral(SortedStatusText(grid_, request.column, block));
+}

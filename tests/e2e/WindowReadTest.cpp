@@ -13,7 +13,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -314,6 +316,81 @@ TEST_F(WindowRead, ClosingDuringAReadNeitherHangsNorCrashes) {
     EXPECT_TRUE(asked(ScriptedPrompter::Asked::SaveFile).isEmpty());
     EXPECT_TRUE(WorkspaceDir.isEmpty());
     form.reset(); // the thread finishes its state and ends
+}
+
+// What the engineer does after a read: a comment, a sort, a deletion, two undos, save and open
+// again. The reopened project shows exactly the rows and comments that were on show when it was
+// saved; undoing the read itself takes its results away and Redo names it.
+TEST_F(WindowRead, CommentSortDeleteUndoSaveAndReopenKeepWhatTheUserSaw) {
+    start(QStringLiteral("[archive]\ngenerate = 8\nseed = 7\n"));
+    ASSERT_FALSE(HasFatalFailure());
+    const QString site = dir.file(QStringLiteral("Project/site.talvoprj"));
+    prompter.answerFile(site); // Save As after the read into a new project
+    ASSERT_TRUE(read());
+    ASSERT_EQ(gridResults(), 8);
+    ASSERT_EQ(ProjectFilePath, site);
+    EXPECT_EQ(form->ActionUndo->toolTip(), QStringLiteral("Undo reading from the device"));
+
+    auto rows = [this] {
+        QStringList out;
+        for (int r = 1; r < form->gridOS().RowCount(); ++r)
+            out << form->gridOS().RowTexts(r).join(QLatin1Char('|'));
+        return out;
+    };
+    auto pick = [this](int row) {
+        QTableView* view = form->StringGridOSView;
+        view->setCurrentIndex(view->model()->index(row - 1, 0));
+    };
+    form->PageControl1->setCurrentWidget(form->TabSheetOS);
+    pick(3);
+    const QString commented = form->gridOS().Cells(0, 3);
+    form->MemoCommentOS->insertPlainText(QStringLiteral("трещина\nу края"));
+    pick(1); // the comment goes to the third row's result
+    const QStringList afterRead = rows();
+
+    // sort by strength, descending, as a right click on that column and the pop-up command do
+    QTableView* view = form->StringGridOSView;
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(5) + 3, 5);
+    form->ActionSortDn->trigger();
+    EXPECT_EQ(form->messages.last(), QStringLiteral("The table is sorted by the column \"R, MPa\""));
+    QStringList sorted = rows();
+    EXPECT_NE(sorted, afterRead);
+    EXPECT_EQ(QStringList(afterRead).size(), sorted.size());
+    // the comment follows its result
+    const int commentedRow = int(sorted.indexOf(afterRead.at(2))) + 1;
+    pick(commentedRow);
+    EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("трещина\nу края"));
+
+    pick(1);
+    form->ActionDeleteSelect->trigger();
+    EXPECT_EQ(gridResults(), 7);
+
+    form->ActionUndo->trigger(); // the deletion
+    EXPECT_EQ(rows(), sorted);
+    form->ActionUndo->trigger(); // the sort
+    EXPECT_EQ(rows(), afterRead);
+    EXPECT_EQ(form->messages.last(), QStringLiteral("Sorting canceled"));
+
+    form->ActionUndo->trigger(); // the read
+    EXPECT_EQ(gridResults(), 0);
+    EXPECT_EQ(form->messages.last(), QStringLiteral("Reading from the device revoked"));
+    EXPECT_TRUE(form->ActionRedo->isEnabled());
+    EXPECT_EQ(form->ActionRedo->toolTip(), QStringLiteral("Redo read from the device"));
+    form->ActionRedo->trigger();
+    EXPECT_EQ(rows(), afterRead);
+    EXPECT_EQ(form->messages.last(), QStringLiteral("Reading from the device restored"));
+
+    form->ActionSave->trigger();
+    const QStringList saved = rows();
+    form->ActionClose->trigger();
+    EXPECT_EQ(gridResults(), 0);
+    prompter.answerFile(site);
+    form->ActionOpen->trigger();
+    EXPECT_EQ(rows(), saved);
+    pick(int(saved.indexOf(afterRead.at(2))) + 1);
+    EXPECT_EQ(form->gridOS().Cells(0, form->gridOS().Row()), commented);
+    EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("трещина\nу края"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 } // namespace
