@@ -165,6 +165,31 @@ TEST_F(TableWindowTest, UndoAndRedoOfADeletionFollowTheSavedState) {
     EXPECT_EQ(form->ActionRedo->toolTip(), QStringLiteral("Redo"));
 }
 
+TEST_F(TableWindowTest, SortingByThePressedColumnOrOutsideAllColumns) {
+    start();
+    openProject(1);
+    GridMouseDownPoint = QPoint(5, 5);
+    form->ActionSortUp->trigger();
+    EXPECT_TRUE(form->ActionUndo->isEnabled()); // one result: a step is recorded, nothing else
+    EXPECT_EQ(numbers(), QStringLiteral("1"));
+
+    openProject(6, {}, QStringLiteral("six.talvoprj"));
+    QTableView* view = form->StringGridOSView;
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
+    form->ActionSortDn->trigger();
+    EXPECT_EQ(numbers(), QStringLiteral("6,5,4,3,2,1"));
+    EXPECT_EQ(status(), QStringLiteral("The table is sorted by the column \"№\""));
+
+    // a block of rows 3 to 5, by date, time and number (a press right of the last column)
+    selectRows(3, 5);
+    GridMouseDownPoint = QPoint(view->viewport()->width() + 50, 5);
+    ASSERT_EQ(view->columnAt(GridMouseDownPoint.x()), -1);
+    form->ActionSortBlockUp->trigger();
+    EXPECT_EQ(numbers(), QStringLiteral("6,5,2,3,4,1"));
+    EXPECT_EQ(status(), QStringLiteral("The block is sorted by the columns \"Date-Time-Number\""));
+    EXPECT_EQ(form->ActionUndo->toolTip(), QStringLiteral("Cancel sorting"));
+}
+
 TEST_F(TableWindowTest, AltRReadsFromEveryWidgetAndNeverTypes) {
     start();
     openProject(1);
