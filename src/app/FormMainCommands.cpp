@@ -28,11 +28,6 @@ void TForm1::TimerWriteCommentTimer() {}    // not built yet
 // Loads the comment of the selected result.
 void TForm1::StringGridOSSelectCell(int, int) {} // not built yet
 
-// --- report --------------------------------------------------------------------------------------
-
-void TForm1::ActionReportExecute() {}              // not built yet
-void TForm1::LoadReportResource(const QString&) {} // not built yet
-
 // --- about box and help --------------------------------------------------------------------------
 
 void TForm1::ActionHelpChmExecute() {} // not built yet

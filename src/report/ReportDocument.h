@@ -70,3 +70,15 @@ struct PreparedReport {
     // Approximate heap bytes held (for the memory figures of the benchmark).
     qint64 approximateBytes() const;
 };
+
+// A text found in the report: page and index of the text run.
+struct ReportFindHit {
+    int page = -1;
+    int textIndex = -1;
+    bool found() const { return page >= 0; }
+    bool operator==(const ReportFindHit&) const = default;
+};
+// The next run holding `text` (case-insensitive) after `from` (or before it when backwards),
+// wrapping around the document; `from` not found starts at the beginning (or the end).
+ReportFindHit FindInReport(const PreparedReport& report, const QString& text, const ReportFindHit& from,
+                           bool backwards = false);

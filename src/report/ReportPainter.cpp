@@ -2,6 +2,7 @@
 
 #include "report/ReportFonts.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 
 void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIndex, double deviceDpi,
@@ -13,7 +14,8 @@ void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIn
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.scale(scale * deviceDpi / kReportUnitsPerInch, scale * deviceDpi / kReportUnitsPerInch);
-    const double fontDpi = deviceDpi * scale;
+    // Font sizes are converted with the device's own resolution, before the painter's scaling.
+    const double fontDpi = painter.device() ? painter.device()->logicalDpiY() : deviceDpi;
 
     QPen pen(Qt::black);
     pen.setWidthF(1.0);
