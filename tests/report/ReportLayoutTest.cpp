@@ -276,14 +276,14 @@ TEST(ReportCommand, StatusTextNamesTheProject) {
 TEST(ReportFind, NextAndPreviousWrapAround) {
     const PreparedReport report = LayoutReport(BuildResultsReport(makeReportInput(80)));
     ASSERT_GE(report.pageCount(), 2);
-    const ReportFindHit first = FindInReport(report, "R7C3", {});
+    const ReportFindHit first = FindInReport(report, "7C3", {});
     ASSERT_TRUE(first.found());
     EXPECT_EQ(report.pages[first.page].texts[first.textIndex].text, "r7c3");
-    const ReportFindHit second = FindInReport(report, "r7c3", first);
+    const ReportFindHit second = FindInReport(report, "7c3", first);
     EXPECT_EQ(report.pages[second.page].texts[second.textIndex].text, "r17c3");
-    EXPECT_EQ(FindInReport(report, "r7c3", second, true), first);
+    EXPECT_EQ(FindInReport(report, "7c3", second, true), first);
     // Backwards from the first hit wraps to the last one (r77c3, on a later page).
-    const ReportFindHit last = FindInReport(report, "r7c3", first, true);
+    const ReportFindHit last = FindInReport(report, "7c3", first, true);
     EXPECT_EQ(report.pages[last.page].texts[last.textIndex].text, "r77c3");
     EXPECT_GT(last.page, 0);
     EXPECT_FALSE(FindInReport(report, "absent", {}).found());
