@@ -53,7 +53,26 @@ double ReportMeasure::width(const ReportFont& font, const QString& text) {
     return metrics(font).horizontalAdvance(text);
 }
 
+double ReportMeasure::cachedWidth(const ReportFont& font, const QFontMetricsF& fm, const QString& text) {
+    // Reports repeat many cell texts (classes, dates, materials): shaping each once is enough.
+    if (widths_.size() > 200000)
+        widths_.clear();
+    const QString key = font.family + QChar(u'\x1f') + QString::number(font.pointSize) +
+                        (font.bold ? u'b' : u'r') + QChar(u'\x1f') + text;
+    const auto found = widths_.constFind(key);
+    if (found != widths_.constEnd())
+        return found.value();
+    const double w = fm.horizontalAdvance(text);
+    widths_.insert(key, w);
+    return w;
+}
+
 QStringList ReportMeasure::wrap(const ReportFont& font, const QString& text, double width, bool wordWrap) {
+    const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+    if (oneLine && (!wordWrap || text.size() < 64)) {
+        if (!wordWrap || cachedWidth(font, metrics(font), text) <= width)
+            return {text};
+    }
     QString normalised = text;
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 
 // The family drawn for a report family name.
 QString ReportFaceFamily(const QString& family);
@@ -26,5 +27,7 @@ public:
 
 private:
     const QFontMetricsF& metrics(const ReportFont& font);
+    double cachedWidth(const ReportFont& font, const QFontMetricsF& fm, const QString& text);
     QList<std::pair<ReportFont, QFontMetricsF>> cache_;
+    QHash<QString, double> widths_;
 };

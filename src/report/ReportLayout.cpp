@@ -2,6 +2,8 @@
 
 #include "report/ReportFonts.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,11 +84,20 @@ private:
             m.width = memo.alignToBandWidth ? printableWidth() : memo.bounds.width();
             const QString text = value ? ExpandReportText(memo.text, value) : memo.text;
             m.lines = measure_.wrap(memo.font, text, std::max(1.0, m.width - 2 * kPadX), memo.wordWrap);
-            m.lineHeight = measure_.lineHeight(memo.font);
-            m.font = out_.fontIndex(memo.font);
+            const auto& style = styleOf(memo);
+            m.lineHeight = style.second;
+            m.font = style.first;
             cut.memos.append(m);
         }
         return cut;
+    }
+
+    // Font index and line height of a memo, worked out once per memo.
+    const std::pair<std::uint16_t, double>& styleOf(const ReportMemo& memo) {
+        auto found = styles_.find(&memo);
+        if (found == styles_.end())
+            found = styles_.insert(&memo, {out_.fontIndex(memo.font), measure_.lineHeight(memo.font)});
+        return found.value();
     }
 
     // Places a band at the current position, moving to the next page or cutting it as needed.
@@ -230,6 +241,7 @@ private:
     double freshRoom_ = 0;
     int bandIndex_ = 0;
     int rowsOnPage_ = 0;
+    QHash<const ReportMemo*, std::pair<std::uint16_t, double>> styles_;
 };
 
 } // namespace
