@@ -53,9 +53,8 @@ public:
 
     PreparedReport run() {
         footerTop_ = def_.paperSize.height() - def_.margins.bottom() - def_.pageFooter.height;
-        startPage();
-        BandCut title = instance(def_.title, ReportBandKind::Title, {});
-        place(title);
+        // The report title opens the first page, above its page header.
+        startPage(true);
         for (int k = 0; k < def_.recordCount; ++k) {
             BandCut row = instance(def_.masterData, ReportBandKind::MasterData, [&](const QString& name) {
                 return def_.value ? def_.value(name, k) : QString();
@@ -190,17 +189,26 @@ private:
             ++rowsOnPage_;
     }
 
-    void startPage() {
+    void startPage(bool first = false) {
         ReportPage page;
         page.size = def_.paperSize;
         out_.pages.append(page);
         y_ = def_.margins.top();
         bandIndex_ = 0;
         rowsOnPage_ = 0;
+        if (first) {
+            BandCut title = instance(def_.title, ReportBandKind::Title, {});
+            const qsizetype pages = out_.pages.size();
+            place(title);
+            if (out_.pages.size() != pages)
+                return; // a title longer than a page: its last page has its header already
+        }
         BandCut header = instance(def_.pageHeader, ReportBandKind::PageHeader, {});
+        const double headerHeight = header.height();
         // The page header is never cut: a header higher than the page is drawn as it is.
-        emitBand(header, std::min(header.height(), std::max(0.0, footerTop_ - y_)), true);
-        freshRoom_ = footerTop_ - y_;
+        emitBand(header, std::min(headerHeight, std::max(0.0, footerTop_ - y_)), true);
+        // Room for rows below the header of a page without the title.
+        freshRoom_ = std::max(0.0, footerTop_ - def_.margins.top() - headerHeight);
     }
 
     void finishPage() {

@@ -107,6 +107,9 @@ TEST(ReportLayout, PagesRepeatTheHeaderAndNumberTheFooter) {
         const QList<ReportTextRun> header = runsOf(page, ReportBandKind::PageHeader);
         ASSERT_EQ(header.size(), 12);
         EXPECT_EQ(header[3].text, "Материал");
+        if (p == 0) { // the title above the first page's header
+            EXPECT_LT(runsOf(page, ReportBandKind::Title).last().box.bottom(), header[0].box.top());
+        }
         const QList<ReportTextRun> footer = runsOf(page, ReportBandKind::PageFooter);
         ASSERT_EQ(footer.size(), 2);
         EXPECT_EQ(footer[0].text, QStringLiteral("%1 / %2").arg(p + 1).arg(pages));
