@@ -1,5 +1,6 @@
 #include "app/FormMain.h"
 
+#include "app/CommentMemos.h"
 #include "app/ImageList.h"
 #include "app/Status.h"
 #include "app/StatusBarPanels.h"
@@ -136,6 +137,7 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
     TimerWriteComment->setObjectName(QStringLiteral("TimerWriteComment"));
     TimerWriteComment->setInterval(5000);
     connect(TimerWriteComment, &QTimer::timeout, this, &TForm1::TimerWriteCommentTimer);
+    buildComments();
 
     // F1 opens the help, wherever the focus is in the window.
     auto* helpKey = new QAction(this);
@@ -188,7 +190,8 @@ void TForm1::buildActions() {
     ActionDeleteProject = newAction("ActionDeleteProject", "DelProj", ImageList1::Delete, false);
     ActionReport = newAction("ActionReport", "Report", ImageList1::Report, true);
     ActionGaugeRead = newAction("ActionGaugeRead", "GaugeRd", ImageList1::GaugeRead, true);
-    ActionGaugeRead->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    // Alt+R as a short-cut too: typed into a memo it would otherwise insert "r".
+    ActionGaugeRead->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::ALT | Qt::Key_R)});
     ActionScreenshot = newAction("ActionScreenshot", "Screenshot", ImageList1::Screenshot, true);
     ActionMaterialParamEdit = newAction("ActionMaterialParamEdit", "MaterialParamEdit", -1, false);
     ActionEEPROMRead = newAction("ActionEEPROMRead", "EEPROMRead", ImageList1::GaugeRead, false);
@@ -476,6 +479,7 @@ void TForm1::buildPages() {
     connect(StringGridOSView, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(StringGridOSView->viewport()->mapToGlobal(pos)); });
     StringGridOSView->viewport()->installEventFilter(this);
+    StringGridOSView->installEventFilter(this); // Ctrl+C and Delete
     StringGridOSView->horizontalHeader()->installEventFilter(this);
     connect(StringGridOSView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TForm1::gridSelectionFromView);
@@ -581,6 +585,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::FormClose() {
     if (closing_)
         return true;
+    if (sorting_)
+        return false; // the window closes once the sort has ended
     if (AskSaveChanges() == PromptButton::Cancel)
         return false;
     closing_ = true;
@@ -893,6 +899,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         layoutStatusBar();
     else if (watched == Splitter1 && event->type() == QEvent::Resize)
         layoutSplitter();
+    else if (watched == StringGridOSView && event->type() == QEvent::KeyPress) {
+        // In the grid, Ctrl+C copies the selected rows as the Edit menu does (not one cell) and
+        // Delete deletes them.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            ActionCopySelectExecute();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            ActionDeleteSelectExecute();
+            return true;
+        }
+    } else if (watched == StringGridOSView->viewport() && event->type() == QEvent::Resize)
+        LayoutGridColumns();
     else if (watched == StringGridOSView->viewport() || watched == StringGridOSView->horizontalHeader()) {
         if (event->type() == QEvent::MouseButtonPress)
             StringGridMouseDown(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
@@ -927,7 +947,14 @@ int TForm1::gridClientWidth() const {
 
 void TForm1::LayoutGridColumns() {
     const bool autoWidth = itmConfAutoWidth->isChecked();
-    const QList<int> widths = GridColumnWidths(gridClientWidth(), autoWidth, SettingsIni);
+    // A viewport that has not been laid out yet (window not shown, page hidden) has no width to
+    // share out; its columns wait for the first real resize.
+    if (!StringGridOSView->viewport()->isVisible()) {
+        laidOutClientWidth_ = 0;
+        return;
+    }
+    laidOutClientWidth_ = gridClientWidth();
+    const QList<int> widths = GridColumnWidths(laidOutClientWidth_, autoWidth, SettingsIni);
     for (int i = 0; i < widths.size(); ++i)
         StringGridOSView->setColumnWidth(i, qMax(0, widths.at(i)));
     // Automatic widths fill the grid by construction; the half pixel each column is rounded up by
@@ -937,7 +964,8 @@ void TForm1::LayoutGridColumns() {
 }
 
 void TForm1::StringGridMouseUp() {
-    if (!SettingsIni)
+    // Widths are saved only from columns laid out for the grid's present width.
+    if (!SettingsIni || laidOutClientWidth_ == 0 || laidOutClientWidth_ != gridClientWidth())
         return;
     QList<int> widths;
     for (int i = 0; i < grid_.ColCount(); ++i)

@@ -15,6 +15,7 @@
 #include "core/Clock.h"
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
+#include "project/CommentEditor.h"
 #include "project/ProjectController.h"
 #include "project/ProjectView.h"
 #include "settings/MainWindowSettings.h"
@@ -44,6 +45,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class ResultGridModel;
+class CommentMemos;
 class StatusBarPanels;
 class USBThread;
 struct MenuFillText;
@@ -180,8 +182,17 @@ public:
     void ClearGrid() override;
     void FlushPendingComments() override;
     void SelectFirstResult() override;
+    void FillMemoComment() override;
+    void ResetCurrentResultRow() override;
     // The cell-selection handler of the results grid (loads the result's comment).
     void StringGridOSSelectCell(int column, int row);
+    // The change handler of both comment memos.
+    void MemoCommentChange(QObject* sender);
+    // The comments of the open project as the two memos edit them.
+    CommentEditor& comments() { return *comments_; }
+    // Puts the clipboard text of grid rows first..last on the clipboard ("NoData" box when the
+    // grid holds no result).
+    void CopyGridRows(int firstRow, int lastRow, int columnCount);
     void LoadReportResource(const QString& path);
     void LayoutGridColumns();
     void SetGridTitle(int column, const QString& text);
@@ -297,6 +308,16 @@ private:
     int gridClientWidth() const;
     void gridSelectionFromView();
     void gridSelectionToView();
+    // The result comment memo follows the row now current in the grid (a sort or deletion
+    // may have put another result there).
+    void showCommentOfCurrentRow();
+    bool resultsPageActive() const;
+    void buildComments();
+    // True while a command that changes the grid or the archive must not start (a sort running,
+    // an exchange with the instrument waiting).
+    bool busyWithTable() const { return sorting_ || deviceRequestRunning(); }
+    enum class UndoOperation { Read, Sort, DeleteRows };
+    void pushUndoStep(UndoOperation operation);
     void layoutStatusBar();
     void setLinkColor(const QColor& color);
 
@@ -317,6 +338,11 @@ private:
     int memoHeight_ = 50;
     bool syncingSelection_ = false;
     ProjectController project_{prompter_, *this, *this, clock_};
+    std::unique_ptr<CommentMemos> commentMemos_;
+    std::unique_ptr<CommentEditor> comments_;
+    // The grid's client width of the last column layout (0: never laid out).
+    int laidOutClientWidth_ = 0;
+    bool sorting_ = false;
 
     // The device exchange: events, thread, hand-overs, USB log (FormMainDevice.cpp). Declared
     // last so that it goes first: the thread ends before the window's parts.

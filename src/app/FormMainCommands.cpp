@@ -15,18 +15,7 @@ void TForm1::itmProjectClick(QAction*) {}   // not built yet
 void TForm1::ActionScreenshotExecute() {}        // not built yet
 void TForm1::ActionMaterialParamEditExecute() {} // not built yet
 
-// --- results table, undo and redo ------------------------------------------------------------
-
-void TForm1::ActionUndoExecute() {}         // not built yet
-void TForm1::ActionRedoExecute() {}         // not built yet
-void TForm1::ActionCopyAllExecute() {}      // not built yet
-void TForm1::ActionCopySelectExecute() {}   // not built yet
-void TForm1::ActionSortExecute(QAction*) {} // not built yet
-void TForm1::ActionDeleteSelectExecute() {} // not built yet
-void TForm1::TimerWriteCommentTimer() {}    // not built yet
-
-// Loads the comment of the selected result.
-void TForm1::StringGridOSSelectCell(int, int) {} // not built yet
+// The results table, comments, undo and redo are in FormMainTable.cpp and FormMainComments.cpp.
 
 // --- about box and help --------------------------------------------------------------------------
 

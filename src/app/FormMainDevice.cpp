@@ -165,7 +165,7 @@ static DeviceOutcome waitForDevice(DeviceEvents& events, DeviceRequest kind, con
 }
 
 void TForm1::ActionGaugeReadExecute() {
-    if (closing_ || deviceRequestRunning() || !deviceThread())
+    if (closing_ || busyWithTable() || !deviceThread())
         return;
     DeviceLink& link = device();
 
@@ -177,8 +177,11 @@ void TForm1::ActionGaugeReadExecute() {
         created = true;
     }
 
-    // 2.-4. The read itself, with the grid hidden.
+    // 2.-4. The read itself, with the grid hidden. Its undo step comes first, so that the busy
+    // actions come back with Undo enabled.
     SetStatusBarGeneral(Msg(MsgReadFromDevice));
+    FlushPendingComments();
+    pushUndoStep(UndoOperation::Read);
     ResetMergeCounters(); // the thread owns the counters from here until the wait ends
     DeviceOutcome outcome;
     {
@@ -196,7 +199,8 @@ void TForm1::ActionGaugeReadExecute() {
     layoutSplitter();
     FormResize();
     if (outcome == DeviceOutcome::Abandoned)
-        return; // the program is closing
+        return;                // the program is closing
+    showCommentOfCurrentRow(); // the first result of an empty grid may have arrived
 
     switch (outcome) {
     case DeviceOutcome::Done:

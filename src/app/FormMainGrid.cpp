@@ -37,11 +37,6 @@ void TForm1::ClearGrid() {
     ::ClearGrid(grid_);
 }
 
-// As if the user had picked the first result.
-void TForm1::SelectFirstResult() {
-    grid_.SetSelection(GridRect{0, 1, grid_.ColCount() - 1, 1});
-    StringGridOSSelectCell(1, 1);
-}
 
 // The press point in the grid's client coordinates (the rows' area; a press on the title row
 // lies above it).

@@ -14,10 +14,14 @@
 // --- commands of the File menu ----------------------------------------------------------------
 
 void TForm1::ActionNewFileExecute() {
+    if (busyWithTable())
+        return;
     project_.ActionNewFileExecute();
 }
 
 void TForm1::ActionOpenExecute() {
+    if (busyWithTable())
+        return;
     project_.ActionOpenExecute();
 }
 
@@ -30,10 +34,14 @@ void TForm1::ActionSaveAsExecute() {
 }
 
 void TForm1::ActionCloseExecute() {
+    if (busyWithTable())
+        return;
     project_.ActionCloseExecute();
 }
 
 void TForm1::ActionDeleteProjectExecute() {
+    if (busyWithTable())
+        return;
     project_.ActionDeleteProjectExecute();
 }
 
@@ -68,9 +76,4 @@ void TForm1::ClearMemos() {
     const QSignalBlocker blockResultComment(MemoCommentOS);
     MemoComment->clear();
     MemoCommentOS->clear();
-}
-
-void TForm1::FlushPendingComments() {
-    if (TimerWriteComment->isActive())
-        TimerWriteCommentTimer();
 }

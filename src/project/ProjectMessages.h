@@ -42,3 +42,8 @@ inline constexpr MsgPair MsgDeleteQuestion{"Удалить проект без �
 // The two filters of the project dialogs.
 inline constexpr MsgPair MsgProjectFilter{"Файлы проекта (*.talvoprj)", "Projects files (*.talvoprj)"};
 inline constexpr MsgPair MsgAllFilesFilter{"Все файлы (*.*)", "All files (*.*)"};
+
+// Added to MsgCantCreateTemp when an undo or redo cannot restore the project.
+inline constexpr MsgPair MsgRecommendSaveAs{
+    "Рекомендуется сохранить проект под новым именем и открыть его повторно.",
+    "It is recommended to save the project under a new name and open it again."};

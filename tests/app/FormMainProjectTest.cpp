@@ -1,6 +1,7 @@
 // The project commands and the results grid in the running main window: scripted dialog
 // answers, a temporary program folder (with its projects folder) and a temporary folder for the
 // workspace.
+#include "ProjectWindowFixture.h"
 #include "app/FormMain.h"
 #include "app/Status.h"
 #include "app/StatusBarPanels.h"
@@ -26,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -36,70 +38,6 @@
 #include <memory>
 
 namespace {
-
-class ProjectWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(temp.isValid());
-        oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
-        LanguageIndex = 1;
-        LangFilePath.clear();
-        LastProjectDir.clear();
-        ApplicationTitle = QStringLiteral("talvosb7");
-        resetProject();
-        IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
-        ASSERT_TRUE(
-            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng")));
-    }
-    void TearDown() override {
-        form.reset();
-        ::RemoveWorkspace();
-        resetProject();
-        if (oldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTmp);
-    }
-    static void resetProject() {
-        WorkspaceDir.clear();
-        ArchiveFile.clear();
-        CommentStoreFile.clear();
-        ProjectFilePath.clear();
-        ProjectHeader = NewProjectHeader();
-        ResetMergeCounters();
-        InvalidateArchiveIndex();
-    }
-
-    void start() {
-        form = std::make_unique<TForm1>(prompter);
-        form->setProgramDir(dir.path());
-        form->setProcessExit([this](int code) { exitCodes << code; });
-        form->FormCreate();
-        new TfrmStatus(form.get());
-        form->show();
-        form->PageControl1->setCurrentWidget(form->TabSheetOS);
-        QCoreApplication::processEvents();
-    }
-    QString project(const QString& name) const { return dir.file(QStringLiteral("Project/") + name); }
-    QString readIni(const QString& section, const QString& key) const {
-        return IniSettings(dir.file(QStringLiteral("TalvoSB7.ini")))
-            .ReadString(section, key, QStringLiteral("<none>"));
-    }
-    // Results read from the instrument into the open project, as the read does it.
-    static void readResults(const QList<int>& numbers) {
-        for (int n : numbers)
-            MergeDeviceRecord(makeRecord(n), DirectMergeSink());
-    }
-    QString status() const { return form->StatusBar1->panelText(0); }
-
-    QTemporaryDir temp;
-    QByteArray oldTmp;
-    TempProgramDir dir;
-    ScriptedPrompter prompter;
-    QList<int> exitCodes;
-    std::unique_ptr<TForm1> form;
-};
 
 using Asked = ScriptedPrompter::Asked;
 
@@ -145,7 +83,10 @@ TEST_F(ProjectWindowTest, NewSaveCloseAndOpenThroughTheWindow) {
     EXPECT_EQ(status(), QStringLiteral("Project saved"));
 
     // Close: nothing to ask, the window is empty again
-    form->MemoCommentOS->setPlainText(QStringLiteral("left over"));
+    {
+        const QSignalBlocker notTyped(form->MemoCommentOS); // text left on show, not typing
+        form->MemoCommentOS->setPlainText(QStringLiteral("left over"));
+    }
     form->ActionClose->trigger();
     EXPECT_EQ(prompter.asked().size(), 2);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7"));

@@ -4,6 +4,7 @@
 
 PromptButton ScriptedPrompter::messageBox(const MessageBoxRequest& request) {
     Asked a{Asked::MessageBox, request.text, request.caption, request.buttons, request.defaultButton, {}, {}};
+    a.icon = request.icon;
     asked_.append(a);
     Answer answer;
     if (!takeAnswer(Answer::Button, answer)) {

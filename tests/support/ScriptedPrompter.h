@@ -16,6 +16,7 @@ public:
         PromptButton defaultButton = PromptButton::None;
         FileDialogRequest file;
         int summary[3] = {0, 0, 0};
+        PromptIcon icon = PromptIcon::None; // of a message box
     };
 
     ScriptedPrompter& answer(PromptButton b) {

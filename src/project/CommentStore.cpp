@@ -1,0 +1,213 @@
+#include "project/CommentStore.h"
+
+#include "project/ProjectFileFormat.h"
+#include "project/ResultArchive.h"
+#include "project/Workspace.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+constexpr QChar kLineMark(0x0001);
+
+// "[name]" with blanks around allowed; the name without them, or a null string for another line.
+QString sectionNameOf(const QString& line) {
+    const QString t = line.trimmed();
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2).trimmed();
+    return {};
+}
+} // namespace
+
+QString EncodeCommentText(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\n'), kLineMark);
+    out.remove(QLatin1Char('\r'));
+    return out;
+}
+
+QString DecodeCommentText(const QString& stored) {
+    QString out = stored;
+    out.replace(kLineMark, QStringLiteral("\r\n"));
+    return out;
+}
+
+CommentFile CommentFile::fromBytes(const QByteArray& bytes) {
+    return fromText(DecodeCommentBlock(bytes));
+}
+
+CommentFile CommentFile::fromText(const QString& text) {
+    CommentFile file;
+    if (!text.isEmpty()) {
+        QString body = text;
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        file.lines_ = body.split(QLatin1Char('\n'));
+        if (!file.lines_.isEmpty() && file.lines_.last().isEmpty())
+            file.lines_.removeLast(); // the line end of the last line
+    }
+    file.buildIndex();
+    return file;
+}
+
+QString CommentFile::toText() const {
+    QString out;
+    for (const QString& line : lines_) {
+        out += line;
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+QByteArray CommentFile::toBytes() const {
+    if (lines_.isEmpty())
+        return {};
+    const QString text = toText();
+    QByteArray out("\xFF\xFE", 2);
+    out.reserve(2 + text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        out.append(char(u & 0xFF));
+        out.append(char(u >> 8));
+    }
+    return out;
+}
+
+QString CommentFile::indexKey(const QString& section, const QString& key) {
+    return section.toCaseFolded() + QChar(0) + key.trimmed().toCaseFolded();
+}
+
+void CommentFile::buildIndex() {
+    index_.clear();
+    lastLineOfSection_.clear();
+    QString section; // lines before the first section header belong to no section
+    bool inSection = false;
+    for (int i = 0; i < lines_.size(); ++i) {
+        const QString& line = lines_.at(i);
+        const QString name = sectionNameOf(line);
+        if (!name.isNull()) {
+            section = name.toCaseFolded();
+            inSection = true;
+            lastLineOfSection_[section] = i;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        // Blank lines after a section's last key stay where they are; new keys go after the key.
+        if (!line.trimmed().isEmpty())
+            lastLineOfSection_[section] = i;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (key.isEmpty() || key.startsWith(QLatin1Char(';')))
+            continue;
+        const QString k = section + QChar(0) + key.toCaseFolded();
+        if (!index_.contains(k))
+            index_.insert(k, Entry{i, int(eq) + 1});
+    }
+}
+
+QString CommentFile::value(const QString& section, const QString& key) const {
+    const auto it = index_.constFind(indexKey(section, key));
+    if (it == index_.constEnd())
+        return {};
+    return lines_.at(it->line).mid(it->valueStart);
+}
+
+bool CommentFile::contains(const QString& section, const QString& key) const {
+    return index_.contains(indexKey(section, key));
+}
+
+void CommentFile::setValue(const QString& section, const QString& key, const QString& value) {
+    const QString k = indexKey(section, key);
+    const auto it = index_.constFind(k);
+    if (it != index_.constEnd()) {
+        QString& line = lines_[it->line];
+        line = line.left(it->valueStart) + value;
+        return;
+    }
+    const QString newLine = key + QLatin1Char('=') + value;
+    const auto sec = lastLineOfSection_.constFind(section.toCaseFolded());
+    if (sec == lastLineOfSection_.constEnd()) {
+        lines_.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        lines_.append(newLine);
+    } else {
+        lines_.insert(*sec + 1, newLine);
+    }
+    buildIndex();
+}
+
+void CommentFile::remove(const QString& section, const QString& key) {
+    const auto it = index_.constFind(indexKey(section, key));
+    if (it == index_.constEnd())
+        return;
+    lines_.removeAt(it->line);
+    buildIndex();
+}
+
+QString CommentFile::projectComment() const {
+    return DecodeCommentText(value(QLatin1String(kNoteSection), QLatin1String(kNoteKey)));
+}
+
+QString CommentFile::resultComment(const QString& resultKey) const {
+    if (resultKey.isEmpty())
+        return {};
+    return DecodeCommentText(value(QLatin1String(kResultCommentSection), resultKey));
+}
+
+void CommentFile::setProjectComment(const QString& text) {
+    const QString stored = EncodeCommentText(text);
+    if (stored.isEmpty())
+        remove(QLatin1String(kNoteSection), QLatin1String(kNoteKey));
+    else
+        setValue(QLatin1String(kNoteSection), QLatin1String(kNoteKey), stored);
+}
+
+void CommentFile::setResultComment(const QString& resultKey, const QString& text) {
+    if (resultKey.isEmpty())
+        return;
+    const QString stored = EncodeCommentText(text);
+    if (stored.isEmpty())
+        remove(QLatin1String(kResultCommentSection), resultKey);
+    else
+        setValue(QLatin1String(kResultCommentSection), resultKey, stored);
+}
+
+CommentFile ReadCommentFile(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return CommentFile::fromText({});
+    return CommentFile::fromBytes(file.readAll());
+}
+
+bool WriteCommentFile(const QString& path, const CommentFile& file) {
+    if (path.isEmpty())
+        return false;
+    const QByteArray bytes = file.toBytes();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (!bytes.isEmpty() && out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+QString ReadResultComment(int index) {
+    const QString key = ResultCommentKey(ArchiveFile, index);
+    if (key.isEmpty())
+        return {};
+    return ReadCommentFile(CommentStoreFile).resultComment(key);
+}
+
+QString ReadProjectComment() {
+    return ReadCommentFile(CommentStoreFile).projectComment();
+}
+
+ResultCommentReader::ResultCommentReader() : file_(ReadCommentFile(CommentStoreFile)) {}
+
+QString ResultCommentReader::comment(int index) const {
+    return file_.resultComment(ResultCommentKey(ArchiveFile, index));
+}

@@ -1,0 +1,300 @@
+#include "project/UndoHistory.h"
+
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "core/StatusSink.h"
+#include "lang/LangFiles.h"
+#include "project/ProjectBoxes.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectMessages.h"
+#include "project/ResultArchive.h"
+#include "project/Workspace.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+struct CaptionPairs {
+    MsgPair undoStatus, redoStatus, undoHint, redoHint;
+};
+
+constexpr CaptionPairs kReadCaptions{{"Чтение из прибора отменено", "Reading from the device revoked"},
+                                     {"Чтение из прибора восстановлено", "Reading from the device restored"},
+                                     {"Отмена чтения из прибора", "Undo reading from the device"},
+                                     {"Восстановление чтения из прибора", "Redo read from the device"}};
+constexpr CaptionPairs kSortCaptions{{"Сортировка отменена", "Sorting canceled"},
+                                     {"Сортировка восстановлена", "Sorting restored"},
+                                     {"Отмена сортировки", "Cancel sorting"},
+                                     {"Восстановление сортировки", "Restore sorting"}};
+constexpr CaptionPairs kDeleteCaptions{{"Удаление строк отменено", "Delete rows canceled"},
+                                       {"Удаление строк восстановлено", "Delete lines restored"},
+                                       {"Отмена удаления строк", "Undo deleting rows"},
+                                       {"Восстановление удаления строк", "Redo delete rows"}};
+
+// A new version of a workspace file, written completely beside the old one and put in its place
+// by a rename. Workspace files do not outlive the run, so unlike a project file they are not
+// forced to the disk (which would cost more than the whole step). Dropped unless committed.
+class StagedFile {
+public:
+    explicit StagedFile(const QString& target) : target_(target), temp_(target + QStringLiteral(".XXXXXX")) {}
+
+    bool write(const QByteArray& bytes) {
+        if (!temp_.open() || temp_.write(bytes) != bytes.size() || !temp_.flush())
+            return false;
+        temp_.close();
+        return temp_.error() == QFileDevice::NoError;
+    }
+    bool write(const Snapshot& snapshot) {
+        if (!temp_.open() || !WriteSnapshotTo(&temp_, snapshot) || !temp_.flush())
+            return false;
+        temp_.close();
+        return temp_.error() == QFileDevice::NoError;
+    }
+    // Replaces the target in one step (the old file stays when this fails).
+    bool commit() {
+        if (std::rename(QFile::encodeName(temp_.fileName()).constData(),
+                        QFile::encodeName(target_).constData()) != 0)
+            return false;
+        temp_.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString target_;
+    QTemporaryFile temp_;
+};
+
+QString seriesFile(const char* series, int index) {
+    return joinPath(WorkspaceDir,
+                    QLatin1String(series) + QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0')));
+}
+
+// Failed renames and deletions are ignored: a missing step only shortens the history.
+void shiftUp(const char* series, int from) {
+    QFile::remove(seriesFile(series, UndoHistory::kMaxSteps));
+    for (int i = UndoHistory::kMaxSteps - 1; i >= from; --i)
+        QFile::rename(seriesFile(series, i), seriesFile(series, i + 1));
+}
+
+void shiftDown(const char* series) {
+    for (int i = 2; i <= UndoHistory::kMaxSteps; ++i)
+        QFile::rename(seriesFile(series, i), seriesFile(series, i - 1));
+}
+
+// The whole file, or an empty array for a file that does not exist. False when it exists but
+// cannot be read completely.
+bool readWhole(const QString& path, QByteArray& out) {
+    QFile file(path);
+    if (!file.exists()) {
+        out.clear();
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    out = file.readAll();
+    return out.size() == size;
+}
+
+// Replaces the comment file and the archive. Both new files are written completely beside the
+// old ones before either is put in place; should the second replacement fail, the first file
+// gets its old bytes back.
+bool replaceWorkspaceFiles(const QByteArray& comment, const QByteArray& archive) {
+    if (CommentStoreFile.isEmpty() || ArchiveFile.isEmpty())
+        return false;
+    QByteArray oldComment;
+    if (!readWhole(CommentStoreFile, oldComment))
+        return false;
+    StagedFile newComment(CommentStoreFile);
+    StagedFile newArchive(ArchiveFile);
+    if (!newComment.write(comment) || !newArchive.write(archive) || !newComment.commit())
+        return false;
+    if (newArchive.commit())
+        return true;
+    StagedFile back(CommentStoreFile);
+    if (back.write(oldComment))
+        back.commit();
+    return false;
+}
+
+} // namespace
+
+UndoCaptions UndoCaptionsFor(UndoOperation operation) {
+    const CaptionPairs& pairs = operation == UndoOperation::Read   ? kReadCaptions
+                                : operation == UndoOperation::Sort ? kSortCaptions
+                                                                   : kDeleteCaptions;
+    return {Msg(pairs.undoStatus), Msg(pairs.redoStatus), Msg(pairs.undoHint), Msg(pairs.redoHint)};
+}
+
+UndoHistory::UndoHistory(UndoView& view, Prompter& prompter, StatusSink& status)
+    : view_(view), prompter_(prompter), status_(status) {}
+
+QString UndoHistory::UndoFile(int index) {
+    return seriesFile("Undo", index);
+}
+
+QString UndoHistory::RedoFile(int index) {
+    return seriesFile("Redo", index);
+}
+
+bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& captions) const {
+    if (WorkspaceDir.isEmpty() || ArchiveFile.isEmpty())
+        return false;
+    Snapshot snapshot;
+    snapshot.header = ProjectHeader;
+    if (!readWhole(CommentStoreFile, snapshot.comment) || !readWhole(ArchiveFile, snapshot.archive))
+        return false;
+    snapshot.selection = view_.CurrentSelection();
+    snapshot.resultsPage = view_.ResultsPageShown();
+    snapshot.captions = captions;
+    StagedFile out(path);
+    return out.write(snapshot) && out.commit();
+}
+
+void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
+    if (WorkspaceDir.isEmpty())
+        return;
+    view_.FlushPendingComments();
+    for (int i = 0; i <= kMaxSteps; ++i)
+        QFile::remove(RedoFile(i));
+    shiftUp("Undo", 1);
+    WriteSnapshot(UndoFile(1), captions); // without a snapshot the operation still goes on
+    view_.SetUndoEnabled(true);
+    view_.SetRedoEnabled(false);
+}
+
+void UndoHistory::refuse() {
+    project_boxes::error(prompter_,
+                         Msg(MsgCantCreateTemp) + QStringLiteral("\n\n") + Msg(MsgRecommendSaveAs));
+}
+
+bool UndoHistory::restore(const Snapshot& snapshot) {
+    if (!replaceWorkspaceFiles(snapshot.comment, snapshot.archive)) {
+        refuse();
+        return false;
+    }
+    ProjectHeader = snapshot.header; // the modified flag travels with the state
+    InvalidateArchiveIndex();
+    return true;
+}
+
+void UndoHistory::keepStateOnShow() {
+    UndoCaptions captions;
+    if (QFile::exists(RedoFile(0)))
+        ReadSnapshotCaptions(RedoFile(0), captions);
+    WriteSnapshot(RedoFile(0), captions);
+}
+
+void UndoHistory::rebuildDisplay() {
+    view_.FillMemoComment();
+    view_.ClearGrid();
+    view_.FillStringGridOS();
+}
+
+bool UndoHistory::UndoStep() {
+    if (WorkspaceDir.isEmpty() || !QFile::exists(UndoFile(1))) {
+        view_.SetUndoEnabled(false);
+        return false;
+    }
+    view_.FlushPendingComments();
+    // The state to bring back is checked as a whole before anything is written or moved.
+    Snapshot snapshot;
+    if (ReadSnapshotFile(UndoFile(1), snapshot) != SnapshotStatus::Ok) {
+        refuse();
+        return false;
+    }
+    keepStateOnShow();
+    if (!restore(snapshot))
+        return false;
+    if (!snapshot.captions.undoStatus.isEmpty())
+        status_.SetStatusBarGeneral(snapshot.captions.undoStatus);
+    if (!QFile::exists(UndoFile(2)))
+        view_.SetUndoEnabled(false);
+    view_.SetRedoEnabled(true);
+
+    shiftUp("Redo", 0);
+    QFile::rename(UndoFile(1), RedoFile(0));
+    shiftDown("Undo");
+
+    rebuildDisplay();
+    view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
+    return true;
+}
+
+bool UndoHistory::RedoStep() {
+    if (WorkspaceDir.isEmpty() || !QFile::exists(RedoFile(1))) {
+        view_.SetRedoEnabled(false);
+        return false;
+    }
+    view_.FlushPendingComments();
+    // The state to bring back is checked as a whole before anything is written or moved.
+    Snapshot snapshot;
+    if (ReadSnapshotFile(RedoFile(1), snapshot) != SnapshotStatus::Ok) {
+        refuse();
+        return false;
+    }
+    // Redo00, the state on show, becomes Undo01: its captions are those of the operation that
+    // is repeated.
+    UndoCaptions repeated;
+    ReadSnapshotCaptions(RedoFile(0), repeated);
+    keepStateOnShow();
+    if (!restore(snapshot))
+        return false;
+
+    shiftUp("Undo", 1);
+    QFile::rename(RedoFile(0), UndoFile(1));
+    QFile::rename(RedoFile(1), RedoFile(0));
+    shiftDown("Redo");
+
+    view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
+    if (!repeated.redoStatus.isEmpty())
+        status_.SetStatusBarGeneral(repeated.redoStatus);
+    if (!QFile::exists(RedoFile(1)))
+        view_.SetRedoEnabled(false);
+    view_.SetUndoEnabled(true);
+
+    rebuildDisplay();
+    view_.StringGridOSSelectCell(1, 1);
+    return true;
+}
+
+QString UndoHistory::UndoHintText() const {
+    UndoCaptions captions;
+    if (!WorkspaceDir.isEmpty() && ReadSnapshotCaptions(UndoFile(1), captions) == SnapshotStatus::Ok &&
+        !captions.undoHint.isEmpty())
+        return captions.undoHint;
+    return GetLangMessage(QStringLiteral("Undo"));
+}
+
+QString UndoHistory::RedoHintText() const {
+    UndoCaptions captions;
+    if (!WorkspaceDir.isEmpty() && ReadSnapshotCaptions(RedoFile(0), captions) == SnapshotStatus::Ok &&
+        !captions.redoHint.isEmpty())
+        return captions.redoHint;
+    return GetLangMessage(QStringLiteral("Redo"));
+}
+
+void UndoHistory::ClearUndoRedo() {
+    if (!WorkspaceDir.isEmpty()) {
+        for (int i = 0; i <= kMaxSteps; ++i) {
+            if (i > 0)
+                QFile::remove(UndoFile(i));
+            QFile::remove(RedoFile(i));
+        }
+    }
+    view_.SetUndoEnabled(false);
+    view_.SetRedoEnabled(false);
+}
+
+void UndoHistory::MarkHistoryModified() {
+    if (WorkspaceDir.isEmpty())
+        return;
+    for (int i = 1; i <= kMaxSteps; ++i) {
+        SetSnapshotModifiedFlag(UndoFile(i), true);
+        SetSnapshotModifiedFlag(RedoFile(i), true);
+    }
+    SetSnapshotModifiedFlag(RedoFile(0), false);
+}

@@ -1,0 +1,443 @@
+#include "project/UndoHistory.h"
+#include "FileSizeLimit.h"
+#include "ProjectTestData.h"
+#include "ProjectTestEnv.h"
+#include "project/ProjectMessages.h"
+#include "support/RecordingStatusSink.h"
+#include "support/ScriptedPrompter.h"
+
+#include <QBuffer>
+
+#include <functional>
+
+namespace {
+
+// Records what the history asks of the window; selection and page are set by the test.
+class RecordingUndoView : public UndoView {
+public:
+    SnapshotSelection selection{2, 3, 4, 5};
+    bool resultsPage = true;
+    bool undoEnabled = false;
+    bool redoEnabled = false;
+    QStringList calls;
+
+    SnapshotSelection CurrentSelection() const override { return selection; }
+    bool ResultsPageShown() const override { return resultsPage; }
+    void ApplySelection(const SnapshotSelection& s, bool page) override {
+        selection = s;
+        resultsPage = page;
+        calls << QStringLiteral("apply %1,%2,%3,%4 %5")
+                     .arg(s.Left)
+                     .arg(s.Top)
+                     .arg(s.Right)
+                     .arg(s.Bottom)
+                     .arg(page ? "OS" : "Comment");
+    }
+    void SetUndoEnabled(bool on) override { undoEnabled = on; }
+    void SetRedoEnabled(bool on) override { redoEnabled = on; }
+    void FlushPendingComments() override { calls << QStringLiteral("flush"); }
+    void FillMemoComment() override { calls << QStringLiteral("fill memo"); }
+    void ClearGrid() override { calls << QStringLiteral("clear grid"); }
+    void FillStringGridOS() override { calls << QStringLiteral("fill grid"); }
+    void StringGridOSSelectCell(int column, int row) override {
+        calls << QStringLiteral("select %1,%2").arg(column).arg(row);
+    }
+};
+
+// What a restore must bring back exactly.
+struct ProjectState {
+    QByteArray header, comment, archive;
+    bool operator==(const ProjectState&) const = default;
+};
+
+Snapshot sampleSnapshot() {
+    Snapshot s;
+    s.header = NewProjectHeader();
+    s.header.modified = 1;
+    s.comment = QByteArray("[Project]\r\nComment=x\r\n");
+    s.archive = recordsBytes(makeRecords(3));
+    s.selection = {1, 2, 11, 3};
+    s.resultsPage = true;
+    s.captions = {QStringLiteral("u"), QStringLiteral("Сортировка"), QString(), QStringLiteral("hint")};
+    return s;
+}
+
+QByteArray snapshotBytes(const Snapshot& s) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WriteSnapshotTo(&buffer, s));
+    return buffer.data();
+}
+
+QByteArray int32At(int32_t v) {
+    return QByteArray(reinterpret_cast<const char*>(&v), 4);
+}
+
+} // namespace
+
+TEST(UndoSnapshotFormat, LayoutRoundTripAndCaptionCut) {
+    const Snapshot s = sampleSnapshot();
+    const QByteArray bytes = snapshotBytes(s);
+    const int tail = 16 + int(s.comment.size()) + 3 * 56;
+    EXPECT_EQ(bytes.mid(4, 4), int32At(int32_t(s.comment.size())));
+    EXPECT_EQ(bytes.mid(8, 4), int32At(3));
+    EXPECT_EQ(bytes[12], 1);
+    EXPECT_EQ(bytes.mid(16, s.comment.size()), s.comment);
+    EXPECT_EQ(bytes.mid(tail, 20), int32At(1) + int32At(2) + int32At(11) + int32At(3) + int32At(1));
+    const QByteArray ru = QStringLiteral("Сортировка").toUtf8();
+    EXPECT_EQ(bytes.mid(tail + 20),
+              int32At(1) + "u" + int32At(int32_t(ru.size())) + ru + int32At(0) + int32At(4) + "hint");
+
+    Snapshot back;
+    ASSERT_EQ(ParseSnapshot(bytes, back), SnapshotStatus::Ok);
+    TProjectHeader written = s.header; // the lengths are those of the blocks
+    written.commentLength = uint32_t(s.comment.size());
+    written.recordCount = 3;
+    EXPECT_EQ(ProjectHeaderBytes(back.header), ProjectHeaderBytes(written));
+    EXPECT_EQ(back.comment, s.comment);
+    EXPECT_EQ(back.archive, s.archive);
+    EXPECT_EQ(back.selection, s.selection);
+    EXPECT_TRUE(back.resultsPage);
+    EXPECT_EQ(back.captions, s.captions);
+
+    // 255 bytes at most, never half a character: 128 two-byte letters keep 127 of them.
+    EXPECT_EQ(SnapshotCaptionBytes(QString(128, QChar(0x0416))), QString(127, QChar(0x0416)).toUtf8());
+    EXPECT_EQ(SnapshotCaptionBytes(QString(300, QLatin1Char('a'))).size(), 255);
+    const QString mixed = QLatin1Char('a') + QString(200, QChar(0x20AC)); // 1 + 3 * 200 bytes
+    EXPECT_EQ(SnapshotCaptionBytes(mixed), (QLatin1Char('a') + QString(84, QChar(0x20AC))).toUtf8());
+}
+
+TEST(UndoSnapshotFormat, DamagedFilesAreRefusedWhole) {
+    const QByteArray good = snapshotBytes(sampleSnapshot());
+    // Every truncation, however short, is refused.
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        Snapshot out;
+        EXPECT_EQ(ParseSnapshot(good.left(n), out), SnapshotStatus::Damaged) << n;
+    }
+    const int tail = 16 + int(sampleSnapshot().comment.size()) + 3 * 56;
+    struct Case {
+        const char* what;
+        int offset;
+        int32_t value;
+    } cases[] = {
+        {"comment length beyond the end", 4, 1 << 30},
+        {"record count beyond the end", 8, 1 << 26},
+        {"record count that overflows 32 bits when multiplied", 8, -1},
+        {"caption longer than 255", tail + 20, 256},
+        {"negative caption length", tail + 20, -5},
+        {"last caption beyond the end", int(good.size()) - 8, 5},
+    };
+    for (const Case& c : cases) {
+        QByteArray bad = good;
+        bad.replace(c.offset, 4, int32At(c.value));
+        Snapshot out;
+        EXPECT_EQ(ParseSnapshot(bad, out), SnapshotStatus::Damaged) << c.what;
+    }
+    Snapshot out;
+    EXPECT_EQ(ParseSnapshot(good + "trailing", out), SnapshotStatus::Ok);
+}
+
+class UndoHistoryTest : public ProjectEnv {
+protected:
+    void openProject(const QByteArray& comment, const QList<ResultRecord>& records) {
+        const QString path = project(QStringLiteral("Site.talvoprj"));
+        writeFileBytes(path, projectFileBytes(comment, records));
+        ASSERT_TRUE(OpenProjectFile(path, prompter_, clock_));
+    }
+    static ProjectState state() {
+        return {ProjectHeaderBytes(ProjectHeader), readFileBytes(CommentStoreFile),
+                readFileBytes(ArchiveFile)};
+    }
+    // A read from the instrument: the undo step, then one new result.
+    void readResult(int number) {
+        history_.PushUndoStep(UndoOperation::Read);
+        AppendIfNew(makeRecord(number), DirectMergeSink());
+    }
+    // A comment written by the comment editor.
+    static void writeComment(const QByteArray& bytes) {
+        writeFileBytes(CommentStoreFile, bytes);
+        ProjectHeader.commentLength = uint32_t(bytes.size());
+    }
+    QStringList snapshotFiles() const {
+        return QDir(WorkspaceDir)
+            .entryList({QStringLiteral("Undo*"), QStringLiteral("Redo*")}, QDir::Files, QDir::Name);
+    }
+    static UndoCaptions captionsOf(const QString& path) {
+        UndoCaptions c;
+        EXPECT_EQ(ReadSnapshotCaptions(path, c), SnapshotStatus::Ok) << path.toStdString();
+        return c;
+    }
+    void expectRefusedWithBox() {
+        ASSERT_EQ(prompter_.asked().size(), 1);
+        const ScriptedPrompter::Asked& box = prompter_.asked().front();
+        EXPECT_EQ(box.text,
+                  QStringLiteral("Can't create temporary file to work with project.\nContinue is not "
+                                 "impossible.\n\nIt is recommended to save the project under a new "
+                                 "name and open it again."));
+        EXPECT_EQ(box.caption, ApplicationTitle);
+        EXPECT_EQ(box.buttons, QList<PromptButton>{PromptButton::Ok});
+        EXPECT_EQ(box.icon, PromptIcon::Warning);
+    }
+
+    ScriptedPrompter prompter_;
+    RecordingStatusSink status_;
+    RecordingUndoView window_;
+    UndoHistory history_{window_, prompter_, status_};
+};
+
+TEST_F(UndoHistoryTest, UndoRightAfterOpeningDoesNothing) {
+    openProject("", makeRecords(2));
+    const ProjectState before = state();
+    window_.undoEnabled = true; // as if left on by mistake
+    EXPECT_FALSE(history_.UndoStep());
+    EXPECT_FALSE(window_.undoEnabled);
+    EXPECT_FALSE(history_.RedoStep());
+    EXPECT_FALSE(window_.redoEnabled);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(window_.calls.isEmpty());
+    EXPECT_TRUE(snapshotFiles().isEmpty());
+    EXPECT_EQ(history_.UndoHintText(), QStringLiteral("Undo"));
+    EXPECT_EQ(history_.RedoHintText(), QStringLiteral("Redo"));
+}
+
+TEST_F(UndoHistoryTest, ReadUndoRedoAndANewOperationEmptiesRedo) {
+    openProject("", makeRecords(1));
+    const ProjectState opened = state();
+    readResult(50);
+    const ProjectState afterRead = state();
+    EXPECT_TRUE(window_.undoEnabled);
+    EXPECT_FALSE(window_.redoEnabled);
+    EXPECT_EQ(history_.UndoHintText(), QStringLiteral("Undo reading from the device"));
+
+    window_.selection = {0, 2, 11, 2};
+    window_.resultsPage = false;
+    window_.calls.clear();
+    ASSERT_TRUE(history_.UndoStep());
+    EXPECT_EQ(state(), opened);
+    EXPECT_EQ(status_.generalMessages(), QStringList{QStringLiteral("Reading from the device revoked")});
+    EXPECT_FALSE(window_.undoEnabled);
+    EXPECT_TRUE(window_.redoEnabled);
+    EXPECT_EQ(history_.RedoHintText(), QStringLiteral("Redo read from the device"));
+    EXPECT_EQ(history_.UndoHintText(), QStringLiteral("Undo"));
+    // The selection and page of the moment of the snapshot come back after the display.
+    EXPECT_EQ(window_.calls,
+              (QStringList{"flush", "fill memo", "clear grid", "fill grid", "apply 2,3,4,5 OS"}));
+
+    window_.calls.clear();
+    ASSERT_TRUE(history_.RedoStep());
+    EXPECT_EQ(state(), afterRead);
+    // The text of the operation repeated, not the (empty) captions of the newest state.
+    EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Reading from the device restored"));
+    EXPECT_TRUE(window_.undoEnabled);
+    EXPECT_FALSE(window_.redoEnabled);
+    EXPECT_EQ(window_.calls, (QStringList{"flush", "apply 0,2,11,2 Comment", "fill memo", "clear grid",
+                                          "fill grid", "select 1,1"}));
+
+    ASSERT_TRUE(history_.UndoStep());
+    history_.PushUndoStep(UndoOperation::Sort);
+    EXPECT_FALSE(window_.redoEnabled);
+    EXPECT_EQ(snapshotFiles(), QStringList{QStringLiteral("Undo01")});
+    EXPECT_EQ(captionsOf(history_.UndoFile(1)), UndoCaptionsFor(UndoOperation::Sort));
+    EXPECT_FALSE(history_.RedoStep());
+    EXPECT_FALSE(window_.redoEnabled);
+}
+
+TEST_F(UndoHistoryTest, ElevenOperationsTenUndos) {
+    openProject("", {});
+    QList<ProjectState> states{state()};
+    for (int k = 1; k <= 11; ++k) {
+        readResult(k);
+        states << state();
+    }
+    EXPECT_EQ(snapshotFiles().size(), 10);
+    for (int k = 10; k >= 1; --k) {
+        ASSERT_TRUE(history_.UndoStep()) << k;
+        EXPECT_EQ(state(), states[k]) << k;
+        EXPECT_EQ(window_.undoEnabled, k > 1);
+    }
+    EXPECT_FALSE(history_.UndoStep()); // the first operation is no longer undoable
+    EXPECT_EQ(state(), states[1]);
+    for (int k = 2; k <= 11; ++k) {
+        ASSERT_TRUE(history_.RedoStep()) << k;
+        EXPECT_EQ(state(), states[k]) << k;
+    }
+    EXPECT_FALSE(window_.redoEnabled);
+    EXPECT_EQ(snapshotFiles().size(), 11); // ten undo steps and the state on show
+}
+
+TEST_F(UndoHistoryTest, TwoOperationsMoveBetweenTheSeries) {
+    openProject("", makeRecords(1));
+    const ProjectState s0 = state();
+    readResult(20);
+    const ProjectState s1 = state();
+    history_.PushUndoStep(UndoOperation::Delete);
+    DeleteArchiveRows(ArchiveFile, 1, 1, prompter_);
+    const ProjectState s2 = state();
+
+    ASSERT_TRUE(history_.UndoStep());
+    EXPECT_EQ(state(), s1);
+    EXPECT_EQ(status_.lastText, QStringLiteral("Delete rows canceled"));
+    EXPECT_EQ(captionsOf(history_.RedoFile(0)), UndoCaptionsFor(UndoOperation::Delete));
+    EXPECT_EQ(captionsOf(history_.RedoFile(1)), UndoCaptions{});
+    EXPECT_EQ(captionsOf(history_.UndoFile(1)), UndoCaptionsFor(UndoOperation::Read));
+    EXPECT_EQ(history_.RedoHintText(), QStringLiteral("Redo delete rows"));
+
+    ASSERT_TRUE(history_.UndoStep());
+    EXPECT_EQ(state(), s0);
+    ASSERT_TRUE(history_.RedoStep());
+    EXPECT_EQ(state(), s1);
+    EXPECT_EQ(status_.lastText, QStringLiteral("Reading from the device restored"));
+    ASSERT_TRUE(history_.RedoStep());
+    EXPECT_EQ(state(), s2);
+    EXPECT_EQ(status_.lastText, QStringLiteral("Delete lines restored"));
+    EXPECT_EQ(snapshotFiles(), (QStringList{"Redo00", "Undo01", "Undo02"}));
+    EXPECT_EQ(captionsOf(history_.UndoFile(1)), UndoCaptionsFor(UndoOperation::Delete));
+    EXPECT_EQ(captionsOf(history_.UndoFile(2)), UndoCaptionsFor(UndoOperation::Read));
+}
+
+TEST_F(UndoHistoryTest, ModifiedFlagFollowsTheSavedState) {
+    openProject("", makeRecords(1));
+    readResult(30);
+    ASSERT_TRUE(SaveProjectFile(ProjectFilePath, prompter_));
+    ASSERT_TRUE(view_.calls.contains(QStringLiteral("history modified")));
+    history_.MarkHistoryModified(); // what the window's hook does
+    NewApplicationTitle();
+    EXPECT_FALSE(view_.caption.endsWith(QStringLiteral(" *")));
+
+    ASSERT_TRUE(history_.UndoStep());
+    NewApplicationTitle();
+    EXPECT_TRUE(view_.caption.endsWith(QStringLiteral(" *")));
+    ASSERT_TRUE(history_.RedoStep());
+    NewApplicationTitle();
+    EXPECT_FALSE(view_.caption.endsWith(QStringLiteral(" *")));
+}
+
+TEST_F(UndoHistoryTest, CommentFileEditsAndGrowth) {
+    openProject("[Project]\r\n", makeRecords(2));
+    const ProjectState s0 = state();
+    readResult(40);
+    // An edit written after the operation: the comment file grows.
+    const QByteArray grown = "[Project]\r\nComment=" + QByteArray(5000, 'x') + "\r\n";
+    writeComment(grown);
+    const ProjectState s1 = state();
+    history_.PushUndoStep(UndoOperation::Sort);
+    ReorderArchive(ArchiveFile, {2, 1, 0}, 3, prompter_);
+    const ProjectState s2 = state();
+
+    ASSERT_TRUE(history_.UndoStep()); // archive intact behind the larger comment block
+    EXPECT_EQ(state(), s1);
+    ASSERT_TRUE(history_.UndoStep()); // the edit goes with the state before the read
+    EXPECT_EQ(state(), s0);
+    ASSERT_TRUE(history_.RedoStep());
+    EXPECT_EQ(readFileBytes(CommentStoreFile), grown); // Redo brings the edit back
+    ASSERT_TRUE(history_.RedoStep());
+    EXPECT_EQ(state(), s2);
+
+    // A comment written while an older state is on show survives a redo and the undo back.
+    ASSERT_TRUE(history_.UndoStep());
+    writeComment("[Project]\r\nComment=later\r\n");
+    const ProjectState edited = state();
+    ASSERT_TRUE(history_.RedoStep());
+    ASSERT_TRUE(history_.UndoStep());
+    EXPECT_EQ(state(), edited);
+}
+
+TEST_F(UndoHistoryTest, CaptionsStayInTheLanguageOfTheOperation) {
+    openProject("", {});
+    LanguageIndex = 0;
+    readResult(1);
+    LanguageIndex = 1;
+    EXPECT_EQ(history_.UndoHintText(), QStringLiteral("Отмена чтения из прибора"));
+    ASSERT_TRUE(history_.UndoStep());
+    EXPECT_EQ(status_.lastText, QStringLiteral("Чтение из прибора отменено"));
+    EXPECT_EQ(history_.RedoHintText(), QStringLiteral("Восстановление чтения из прибора"));
+    ASSERT_TRUE(history_.RedoStep());
+    EXPECT_EQ(status_.lastText, QStringLiteral("Чтение из прибора восстановлено"));
+}
+
+TEST_F(UndoHistoryTest, DamagedSnapshotIsRefusedAndNothingChanges) {
+    struct Damage {
+        const char* what;
+        std::function<QByteArray(QByteArray)> apply;
+    } damages[] = {
+        {"truncated inside the archive", [](QByteArray b) { return b.left(16 + 56 + 20); }},
+        {"record count beyond the size", [](QByteArray b) { return b.replace(8, 4, int32At(1000000)); }},
+        {"caption cut off", [](QByteArray b) { return b.left(b.size() - 3); }},
+        {"empty file", [](QByteArray) { return QByteArray(); }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        openProject("[Project]\r\n", makeRecords(2));
+        readResult(60);
+        readResult(61);
+        ASSERT_TRUE(history_.UndoStep()); // so that a redo step exists too
+        const ProjectState before = state();
+        const QStringList files = snapshotFiles();
+
+        const QByteArray undo01 = readFileBytes(history_.UndoFile(1));
+        writeFileBytes(history_.UndoFile(1), d.apply(undo01));
+        prompter_ = ScriptedPrompter{};
+        prompter_.answer(PromptButton::Ok);
+        window_.calls.clear();
+        EXPECT_FALSE(history_.UndoStep());
+        expectRefusedWithBox();
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(snapshotFiles(), files);
+        EXPECT_FALSE(window_.calls.contains(QStringLiteral("fill grid")));
+        writeFileBytes(history_.UndoFile(1), undo01);
+
+        writeFileBytes(history_.RedoFile(1), d.apply(readFileBytes(history_.RedoFile(1))));
+        prompter_ = ScriptedPrompter{};
+        prompter_.answer(PromptButton::Ok);
+        EXPECT_FALSE(history_.RedoStep());
+        expectRefusedWithBox();
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(snapshotFiles(), files);
+        history_.ClearUndoRedo();
+    }
+}
+
+TEST_F(UndoHistoryTest, FailingWorkspaceWriteKeepsTheOldFiles) {
+    openProject("[Project]\r\n", makeRecords(40));
+    history_.PushUndoStep(UndoOperation::Delete);
+    DeleteArchiveRows(ArchiveFile, 1, 39, prompter_);
+    const ProjectState before = state();
+    prompter_.answer(PromptButton::Ok);
+    {
+        FileSizeLimit limit(1000); // the comment fits, the 2240-byte archive does not
+        EXPECT_FALSE(history_.UndoStep());
+    }
+    expectRefusedWithBox();
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(QFile::exists(history_.UndoFile(1)));
+    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files).filter(QStringLiteral("Tmp")),
+              (QStringList{"TmpArch.arch", "TmpComment.arch"}));
+}
+
+TEST_F(UndoHistoryTest, ClearRemovesEverySnapshot) {
+    openProject("", {});
+    for (int k = 1; k <= 3; ++k)
+        readResult(k);
+    history_.UndoStep();
+    history_.ClearUndoRedo();
+    EXPECT_TRUE(snapshotFiles().isEmpty());
+    EXPECT_FALSE(window_.undoEnabled);
+    EXPECT_FALSE(window_.redoEnabled);
+}
+
+TEST_F(UndoHistoryTest, RestoreForgetsTheArchiveIndex) {
+    const ResultRecord a = makeRecord(1), b = makeRecord(2), c = makeRecord(3);
+    openProject("", {a, c});
+    history_.PushUndoStep(UndoOperation::Delete);
+    DeleteArchiveRows(ArchiveFile, 2, 2, prompter_);
+    readResult(2); // the archive is now a, b and the merge knows both
+    const QDateTime indexed = QFileInfo(ArchiveFile).lastModified();
+    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_EQ(readFileBytes(ArchiveFile), recordsBytes({a, c}));
+    setFileTime(ArchiveFile, indexed); // same size and time as the archive the merge knew
+    ResetMergeCounters();
+    AppendIfNew(b, DirectMergeSink());
+    EXPECT_EQ(AddedCount, 1u);
+    EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes({a, c, b}));
+}
