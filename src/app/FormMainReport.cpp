@@ -5,27 +5,25 @@
 
 #include "core/Paths.h"
 #include "lang/LangFiles.h"
+#include "project/CommentStore.h"
 #include "project/ProjectFile.h"
 #include "report/ReportCommand.h"
-
-#if __has_include("project/CommentStore.h")
-#include "project/CommentStore.h"
-#define TALVO_HAVE_COMMENT_STORE 1
-#endif
 
 #include <QAction>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTableView>
 
+#include <memory>
+
 void TForm1::ActionReportExecute() {
     ReportRange range;
     if (StartReport(ProjectFilePath, grid_, prompter(), ApplicationTitle, range) != ReportStart::Ready)
         return;
     ReportInput input = ReportInputFromGrid(grid_, range);
-#ifdef TALVO_HAVE_COMMENT_STORE
-    input.comment = [first = range.firstRow](int k) { return ReadResultComment(first + k - 1); };
-#endif
+    // "Ci": ReadResultComment(ReportFirstRow + k - 1), with the comment file read once.
+    const auto comments = std::make_shared<ResultCommentReader>();
+    input.comment = [comments, first = range.firstRow](int k) { return comments->comment(first + k - 1); };
     input.reportTitle = GetLangMessage(QStringLiteral("ReportTitle"));
     input.commentTitle = GetLangMessage(QStringLiteral("Comment"));
     input.projectComment = MemoComment ? MemoComment->toPlainText() : QString();

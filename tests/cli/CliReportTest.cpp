@@ -1,5 +1,7 @@
 // Runs the real talvosb7-cli report against project files built here.
+#include "project/CommentStore.h"
 #include "project/ProjectTestData.h"
+#include "project/ResultArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +14,11 @@ namespace {
 
 class CliReport : public testing::Test {
 protected:
-    QString project(int results) {
+    QString project(int results, const QByteArray& comments = {}) {
         const QString path = dir_.filePath(QStringLiteral("Site %1.talvoprj").arg(results));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(projectFileBytes(QByteArray(), makeRecords(results)));
+        f.write(projectFileBytes(comments, makeRecords(results)));
         return path;
     }
     int run(const QStringList& args, QString* err = nullptr) {
@@ -61,6 +63,29 @@ TEST_F(CliReport, WritesTheChosenRowsAsTextAndPdfFromTheExtension) {
     ASSERT_EQ(run({site, QStringLiteral("-o"), out("p.gif")}), 0);
     EXPECT_TRUE(files().contains(QStringLiteral("p_1.gif")));
     EXPECT_TRUE(files().contains(QStringLiteral("p_2.gif")));
+}
+
+TEST_F(CliReport, CommentsFromTheProjectFile) {
+    CommentFile comments;
+    comments.setProjectComment(QStringLiteral("Объект: склад №2"));
+    comments.setResultComment(ResultKey(makeRecord(2)), QStringLiteral("upper line\r\nlower line"));
+    const QString site = project(3, comments.toBytes());
+    const auto report = [&](const QStringList& options) {
+        EXPECT_EQ(run(QStringList{site, QStringLiteral("-o"), out("c.txt")} + options), 0);
+        QFile text(out("c.txt"));
+        EXPECT_TRUE(text.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(text.readAll());
+    };
+    const QString with = report({QStringLiteral("--comments"), QStringLiteral("--project-comment")});
+    EXPECT_TRUE(with.contains(QStringLiteral("Объект: склад №2")));
+    // The two lines of the comment are two lines of the second row's cell.
+    const QStringList lines = with.split('\n');
+    const qsizetype upper = lines.indexOf(QRegularExpression(QStringLiteral(".*\\| upper line +\\|$")));
+    ASSERT_GE(upper, 0) << with.toStdString();
+    EXPECT_TRUE(lines.value(upper + 1).contains(QStringLiteral("| lower line ")));
+    const QString without = report({});
+    EXPECT_FALSE(without.contains(QStringLiteral("склад")));
+    EXPECT_FALSE(without.contains(QStringLiteral("upper line")));
 }
 
 TEST_F(CliReport, UsageFileAndOutputErrors) {

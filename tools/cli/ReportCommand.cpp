@@ -3,17 +3,13 @@
 
 #include "lang/LangFiles.h"
 #include "model/ResultRecord.h"
+#include "project/CommentStore.h"
 #include "project/ProjectFileFormat.h"
 #include "project/ResultArchive.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportWriters.h"
 #include "table/GridRows.h"
 #include "table/ResultGrid.h"
-
-#if __has_include("project/CommentStore.h")
-#include "project/CommentStore.h"
-#define TALVO_HAVE_COMMENT_STORE 1
-#endif
 
 #include <QDateTime>
 #include <QDir>
@@ -159,16 +155,11 @@ int runReport(const QStringList& args) {
         count = std::min(options.lastRow, int(shown.size())) - first + 1;
     }
 
-#ifdef TALVO_HAVE_COMMENT_STORE
     const CommentFile comments = CommentFile::fromBytes(data.comment);
     const auto resultComment = [&](const ResultRecord& record) {
         return comments.resultComment(ResultKey(record));
     };
     const QString projectComment = comments.projectComment();
-#else
-    const auto resultComment = [](const ResultRecord&) { return QString(); };
-    const QString projectComment;
-#endif
     ReportInput input;
     for (int c = 0; c < grid.ColCount(); ++c)
         input.titles.append(grid.Cells(c, 0));
