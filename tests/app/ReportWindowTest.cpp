@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "lang/LangFiles.h"
+#include "project/CommentStore.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectTestData.h"
 #include "project/ResultArchive.h"
@@ -200,6 +201,12 @@ TEST_F(ReportCommandWindow, NoProjectThenTheSelectedBlockAndTheStatusText) {
         MergeDeviceRecord(makeRecord(n), DirectMergeSink());
     ASSERT_EQ(form->gridOS().RowCount(), 9);
 
+    // Result 4 has a comment of two lines; the comment column is on.
+    CommentFile comments = ReadCommentFile(CommentStoreFile);
+    comments.setResultComment(ResultKey(makeRecord(4)), QStringLiteral("first\r\nsecond"));
+    ASSERT_TRUE(WriteCommentFile(CommentStoreFile, comments));
+    form->itmConfReportAddComments->setChecked(true);
+
     form->gridOS().SetSelection(GridRect{0, 3, 11, 7});
     prompter.answer(PromptButton::Yes);
     form->ActionReport->trigger();
@@ -209,6 +216,26 @@ TEST_F(ReportCommandWindow, NoProjectThenTheSelectedBlockAndTheStatusText) {
         if (run.band == ReportBandKind::MasterData && run.column == 0)
             numbers.append(run.text);
     EXPECT_EQ(numbers, QStringList({"3", "4", "5", "6", "7"}));
+    QStringList commentCells;
+    for (const ReportTextRun& run : shown[0].pages[0].texts)
+        if (run.column == 12)
+            commentCells.append(run.text);
+    EXPECT_EQ(commentCells, QStringList({"Comment", "first", "second"}));
     EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("Report made for project \"Site 5\""));
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST(ReportPreviewWindow, TextsOfTheLanguageFolderReplaceTheBuiltInOnes) {
+    LanguageIndex = 0;
+    QTemporaryDir dir;
+    EXPECT_FALSE(LoadReportTexts(dir.filePath("Russian.frc"))); // missing: skipped
+    EXPECT_EQ(ReportText("Print"), QStringLiteral("Печать"));
+    QFile file(dir.filePath("Russian.frc"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; report texts\n[Preview]\nPrint = Распечатать\n");
+    file.close();
+    EXPECT_TRUE(LoadReportTexts(file.fileName()));
+    EXPECT_EQ(ReportText("Print"), QStringLiteral("Распечатать"));
+    EXPECT_EQ(ReportText("Save"), QStringLiteral("Сохранить"));
+    LanguageIndex = 1;
 }
