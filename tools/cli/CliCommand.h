@@ -39,6 +39,15 @@ int usageError(const QString& text);
 // after taking it as the project file (`project` empty until then).
 QString takeProjectArgument(const QString& arg, QString& project);
 
+// Reads args[i] as an option. When it is one of `withValue` ("--name value", "--name=value" for
+// long names, "-x value" for short ones), `name` becomes the option and `value` its value, and i
+// moves past a separate value; any other argument is given back whole in `name`. The error text
+// when the value is missing, else empty.
+QString takeOption(const QStringList& args, qsizetype& i, const QStringList& withValue, QString& name,
+                   QString& value);
+// The language of a --lang value: "ru" 0, "en" 1, anything else -1.
+int languageOption(const QString& value);
+
 int runExport(const QStringList& args);
 extern const char* const kExportHelp;
 int runRead(const QStringList& args);

@@ -93,23 +93,12 @@ bool parseSortValue(const QString& value, ExportOptions& options) {
 // Parses the export arguments; an empty error text means success.
 QString parseExportArgs(const QStringList& args, ExportOptions& options) {
     for (qsizetype i = 0; i < args.size(); ++i) {
-        QString arg = args.at(i);
-        QString value;
-        const auto isOption = [&](const char* name) {
-            return arg == QLatin1String(name) || arg.startsWith(QLatin1String(name) + QLatin1Char('='));
-        };
-        const bool takesValue = isOption("--format") || isOption("--lang") || isOption("--sort");
-        if (takesValue) {
-            const qsizetype eq = arg.indexOf(QLatin1Char('='));
-            if (eq >= 0) {
-                value = arg.mid(eq + 1);
-                arg = arg.left(eq);
-            } else if (i + 1 < args.size()) {
-                value = args.at(++i);
-            } else {
-                return QStringLiteral("option '%1' needs a value").arg(arg);
-            }
-        }
+        QString arg, value;
+        if (QString error = takeOption(
+                args, i, {QStringLiteral("--format"), QStringLiteral("--lang"), QStringLiteral("--sort")},
+                arg, value);
+            !error.isEmpty())
+            return error;
         if (arg == QLatin1String("--format")) {
             if (value == QLatin1String("tsv"))
                 options.csv = false;
@@ -118,11 +107,8 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
             else
                 return QStringLiteral("unknown format '%1' (tsv or csv)").arg(value);
         } else if (arg == QLatin1String("--lang")) {
-            if (value == QLatin1String("en"))
-                options.languageIndex = 1;
-            else if (value == QLatin1String("ru"))
-                options.languageIndex = 0;
-            else
+            options.languageIndex = languageOption(value);
+            if (options.languageIndex < 0)
                 return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
         } else if (arg == QLatin1String("--sort")) {
             if (!parseSortValue(value, options))

@@ -58,23 +58,14 @@ struct ReportOptions {
 
 QString parseReportArgs(const QStringList& args, ReportOptions& options) {
     for (qsizetype i = 0; i < args.size(); ++i) {
-        QString arg = args.at(i);
-        QString value;
-        const auto isOption = [&](const char* name) {
-            return arg == QLatin1String(name) || arg.startsWith(QLatin1String(name) + QLatin1Char('='));
-        };
-        if (isOption("--format") || isOption("--lang") || isOption("--rows") || isOption("--output") ||
-            arg == QLatin1String("-o")) {
-            const qsizetype eq = arg.startsWith(QLatin1String("--")) ? arg.indexOf(QLatin1Char('=')) : -1;
-            if (eq >= 0) {
-                value = arg.mid(eq + 1);
-                arg = arg.left(eq);
-            } else if (i + 1 < args.size()) {
-                value = args.at(++i);
-            } else {
-                return QStringLiteral("option '%1' needs a value").arg(arg);
-            }
-        }
+        QString arg, value;
+        if (QString error =
+                takeOption(args, i,
+                           {QStringLiteral("--format"), QStringLiteral("--lang"), QStringLiteral("--rows"),
+                            QStringLiteral("--output"), QStringLiteral("-o")},
+                           arg, value);
+            !error.isEmpty())
+            return error;
         if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
             options.output = value;
         } else if (arg == QLatin1String("--format")) {
@@ -83,11 +74,8 @@ QString parseReportArgs(const QStringList& args, ReportOptions& options) {
                 return QStringLiteral("unknown format '%1' (pdf, txt, bmp, jpeg, gif or png)").arg(value);
             options.format = value;
         } else if (arg == QLatin1String("--lang")) {
-            if (value == QLatin1String("en"))
-                options.languageIndex = 1;
-            else if (value == QLatin1String("ru"))
-                options.languageIndex = 0;
-            else
+            options.languageIndex = languageOption(value);
+            if (options.languageIndex < 0)
                 return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
         } else if (arg == QLatin1String("--rows")) {
             const QStringList parts = value.split(QLatin1Char('-'));

@@ -72,6 +72,36 @@ QString takeProjectArgument(const QString& arg, QString& project) {
     return {};
 }
 
+QString takeOption(const QStringList& args, qsizetype& i, const QStringList& withValue, QString& name,
+                   QString& value) {
+    name = args.at(i);
+    value.clear();
+    for (const QString& option : withValue) {
+        const bool joined =
+            option.startsWith(QLatin1String("--")) && name.startsWith(option + QLatin1Char('='));
+        if (joined) {
+            value = name.mid(option.size() + 1);
+            name = option;
+            return {};
+        }
+        if (name == option) {
+            if (i + 1 >= args.size())
+                return QStringLiteral("option '%1' needs a value").arg(option);
+            value = args.at(++i);
+            return {};
+        }
+    }
+    return {};
+}
+
+int languageOption(const QString& value) {
+    if (value == QLatin1String("ru"))
+        return 0;
+    if (value == QLatin1String("en"))
+        return 1;
+    return -1;
+}
+
 } // namespace cli
 
 int main(int argc, char** argv) {
