@@ -45,11 +45,8 @@ void TForm1::ActionCopySelectExecute() {
     if (!resultsPageActive())
         return;
     const GridRect selection = grid_.Selection();
-    if (selection.Top < 1) { // nothing selected: nothing to copy
-        if (!GridHasResults(grid_))
-            CopyGridRows(1, 1, grid_.ColCount()); // the "no data" box
-        return;
-    }
+    if (selection.Top < 1 && GridHasResults(grid_))
+        return; // no row selected: nothing to copy
     CopyGridRows(selection.Top, selection.Bottom, grid_.ColCount());
 }
 
