@@ -1,6 +1,7 @@
 #include "screen/ScreenPicture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 
 QImage ScreenPicture(const ScreenPixels& pixels, bool doubleSize, uint32_t penColor,
@@ -18,9 +19,11 @@ QImage ScreenPicture(const ScreenPixels& pixels, bool doubleSize, uint32_t penCo
 }
 
 bool SaveScreenPicture(const QImage& picture, const QString& path, QString* error) {
-    QImageWriter writer(path);
-    if (writer.format().isEmpty())
-        writer.setFormat("bmp");
+    // The format follows the extension; a name without a known one gets a Windows bitmap.
+    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        format = "bmp";
+    QImageWriter writer(path, format);
     if (writer.write(picture))
         return true;
     if (error)

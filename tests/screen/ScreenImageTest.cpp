@@ -100,9 +100,13 @@ TEST(ScreenPicture, WritesBmpAndPngAndLeavesNothingOnFailure) {
         EXPECT_EQ(back.pixel(0, 0), qRgb(255, 255, 0));
         EXPECT_EQ(back.pixel(1, 1), qRgb(0, 0, 0));
     }
-    QFile bmp(dir.filePath(QStringLiteral("a.bmp")));
-    ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
-    EXPECT_EQ(bmp.read(2), QByteArray("BM"));
+    // The file's format is the one its extension names.
+    for (const auto& [name, magic] :
+         {std::pair{"a.bmp", QByteArray("BM")}, std::pair{"a.png", QByteArray("\x89PNG")}}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(magic.size()), magic) << name;
+    }
 
     QString error;
     const QString inMissingFolder = dir.filePath(QStringLiteral("no/such/a.bmp"));
