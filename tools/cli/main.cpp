@@ -15,6 +15,9 @@ const Command kCommands[] = {
     {"read", "PROJECT [--wait SECONDS]",
      "read the connected instrument's archive into a project file (created when missing)", runRead,
      kReadHelp},
+    {"screen", "OUT [--double] [--ink RRGGBB] [--background RRGGBB] [--wait SECONDS]",
+     "read the connected instrument's display into a picture file (BMP or PNG by extension)", runScreen,
+     kScreenHelp},
 };
 
 QByteArray generalHelp() {
@@ -26,8 +29,8 @@ QByteArray generalHelp() {
         text += QByteArray("  ") + c.name + ' ' + c.synopsis + "\n      " + c.summary + "\n";
     text += "\n"
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
-            "3 the instrument was not found (read), 4 the exchange with the instrument failed\n"
-            "(read), 5 standard output cannot be written.\n";
+            "3 the instrument was not found (read, screen), 4 the exchange with the instrument\n"
+            "failed (read, screen), 5 standard output cannot be written.\n";
     return text;
 }
 } // namespace
