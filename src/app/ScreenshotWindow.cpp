@@ -22,10 +22,9 @@
 namespace {
 constexpr int kImageLeft = 24;
 constexpr int kImageTop = 8;
-constexpr int kButtonWidth = 170;
+constexpr int kButtonWidth = 186;
 constexpr int kButtonHeight = 25;
 constexpr int kColorButtonWidth = 80;
-constexpr int kCheckBoxWidth = 150;
 constexpr int kCheckBoxHeight = 17;
 } // namespace
 
@@ -35,6 +34,10 @@ TfrmScreenshot::TfrmScreenshot(QWidget* owner, Prompter& prompter, StatusSink& s
       prompter_(prompter), status_(status), reader_(std::move(reader)) {
     setObjectName(QStringLiteral("frmScreenshot"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The small dialog font the window's layout is measured for.
+    QFont font = this->font();
+    font.setPointSize(8);
+    setFont(font);
 
     Bevel1 = new QFrame(this);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -50,8 +53,6 @@ TfrmScreenshot::TfrmScreenshot(QWidget* owner, Prompter& prompter, StatusSink& s
 
     CheckBoxDouble = new QCheckBox(this);
     CheckBoxAutoInc = new QCheckBox(this);
-    for (QCheckBox* box : {CheckBoxDouble, CheckBoxAutoInc})
-        box->resize(kCheckBoxWidth, kCheckBoxHeight);
     BtnGetPicture = new QPushButton(this);
     btnDelete = new QPushButton(this);
     BtnClose = new QPushButton(this);
@@ -85,6 +86,8 @@ void TfrmScreenshot::FormCreate() {
     BtnClose->setText(Msg(ScreenMsg::Close));
     CheckBoxDouble->setText(Msg(ScreenMsg::Double));
     CheckBoxAutoInc->setText(Msg(ScreenMsg::AutoInc));
+    for (QCheckBox* box : {CheckBoxDouble, CheckBoxAutoInc})
+        box->resize(box->sizeHint().width(), kCheckBoxHeight);
 
     options_ = LoadScreenshotOptions(SettingsIni);
     CheckBoxDouble->setChecked(options_.doubleSize);
