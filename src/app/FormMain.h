@@ -50,6 +50,8 @@ class CommentMemos;
 class StatusBarPanels;
 class USBThread;
 struct MenuFillText;
+struct ScreenBuffer;
+enum class DeviceOutcome;
 struct USBThreadTimings;
 
 // Folder part of the executable's path without a final separator (the root folder stays "/").
@@ -84,6 +86,9 @@ public:
     void setDeviceTimings(const USBThreadTimings& timings);
 
     Prompter& prompter() { return prompter_; }
+    // One read of the instrument's display into `buffer` through the exchange thread, waiting with
+    // the window alive (FormMainDevice.cpp); the screen window's reader.
+    DeviceOutcome RunScreenRead(ScreenBuffer& buffer);
     const Clock& clock() const { return clock_; }
 
     // --- start-up and shut-down ---------------------------------------------------------------

@@ -255,3 +255,26 @@ void TForm1::ActionEEPROMReadExecute() {
     else if (outcome == DeviceOutcome::Failed)
         SetStatusBarGeneral(ExchangeFailedText(link.thread->failureCode()));
 }
+
+// The screen window's read. Refused (Abandoned) while another request waits; the thread's buffer
+// is the window's only until the wait has ended (a wait abandoned at the program's end leaves it
+// with the thread, which ends before the window goes).
+DeviceOutcome TForm1::RunScreenRead(ScreenBuffer& buffer) {
+    if (closing_ || deviceRequestRunning() || !deviceThread())
+        return DeviceOutcome::Abandoned;
+    DeviceLink& link = device();
+    link.thread->setScreenBuffer(&buffer);
+    DeviceOutcome outcome;
+    {
+        link.requestRunning = true;
+        BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
+        outcome = waitForDevice(link.events, DeviceRequest::ScreenRead, closing_);
+        link.requestRunning = false;
+    }
+    if (outcome == DeviceOutcome::Abandoned)
+        return outcome;
+    link.thread->setScreenBuffer(nullptr);
+    if (outcome == DeviceOutcome::Failed)
+        SetStatusBarGeneral(ExchangeFailedText(link.thread->failureCode()));
+    return outcome;
+}

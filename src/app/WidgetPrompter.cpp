@@ -3,8 +3,10 @@
 #include "app/LanguageDialog.h"
 #include "core/Paths.h"
 #include "project/InfoDialog.h"
+#include "screen/ScreenImage.h"
 
 #include <QDir>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -134,4 +136,12 @@ int WidgetPrompter::chooseLanguage() {
 void WidgetPrompter::showReadSummary(int readCount, int addedCount, int matchCount) {
     TfrmInfo::ShowReadSummary(owner_, unsigned(qMax(0, readCount)), unsigned(qMax(0, addedCount)),
                               unsigned(qMax(0, matchCount)));
+}
+
+bool WidgetPrompter::chooseColor(uint32_t& color) {
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(ColorRefToArgb(color)), owner_);
+    if (!chosen.isValid())
+        return false;
+    color = ArgbToColorRef(chosen.rgb());
+    return true;
 }

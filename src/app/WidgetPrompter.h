@@ -15,6 +15,7 @@ public:
     QString saveFileName(const FileDialogRequest& request) override;
     int chooseLanguage() override;
     void showReadSummary(int readCount, int addedCount, int matchCount) override;
+    bool chooseColor(uint32_t& color) override;
 
 private:
     QString fileDialog(const FileDialogRequest& request, bool save);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 enum class PromptButton { None, Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 enum class PromptIcon { None, Question, Information, Warning, Error };
@@ -40,6 +41,12 @@ public:
     virtual int chooseLanguage() = 0;
     // The read-summary dialog after a read of the instrument.
     virtual void showReadSummary(int readCount, int addedCount, int matchCount) = 0;
+    // The colour dialog, starting at `color` (0x00BBGGRR): true with the chosen colour in `color`
+    // when confirmed, false with `color` unchanged when cancelled. Without a dialog: cancelled.
+    virtual bool chooseColor(uint32_t& color) {
+        (void)color;
+        return false;
+    }
 };
 
 // Convenience: the Retry/Cancel question box used for file problems (Cancel is the default).

@@ -59,6 +59,21 @@ void ScriptedPrompter::showReadSummary(int readCount, int addedCount, int matchC
     asked_.append(a);
 }
 
+bool ScriptedPrompter::chooseColor(uint32_t& color) {
+    Asked a{Asked::Color, {}, {}, {}, PromptButton::None, {}, {}};
+    a.color = color;
+    asked_.append(a);
+    Answer answer;
+    if (!takeAnswer(Answer::Color, answer)) {
+        ADD_FAILURE() << "unexpected colour dialog";
+        return false;
+    }
+    if (answer.color < 0)
+        return false;
+    color = uint32_t(answer.color);
+    return true;
+}
+
 QStringList ScriptedPrompter::messageTexts() const {
     QStringList out;
     for (const Asked& a : asked_)

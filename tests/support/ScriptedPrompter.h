@@ -9,7 +9,7 @@
 class ScriptedPrompter : public Prompter {
 public:
     struct Asked {
-        enum Kind { MessageBox, OpenFile, SaveFile, Language, ReadSummary } kind;
+        enum Kind { MessageBox, OpenFile, SaveFile, Language, ReadSummary, Color } kind;
         QString text;    // message text or dialog title
         QString caption; // caption of a message box
         QList<PromptButton> buttons;
@@ -17,6 +17,7 @@ public:
         FileDialogRequest file;
         int summary[3] = {0, 0, 0};
         PromptIcon icon = PromptIcon::None; // of a message box
+        uint32_t color = 0;                  // the colour a colour dialog started at
     };
 
     ScriptedPrompter& answer(PromptButton b) {
@@ -31,12 +32,18 @@ public:
         answers_.push_back({Answer::Language, PromptButton::None, {}, index});
         return *this;
     }
+    // A colour dialog confirmed with `color` (0x00BBGGRR), or cancelled (-1).
+    ScriptedPrompter& answerColor(int64_t color) {
+        answers_.push_back({Answer::Color, PromptButton::None, {}, 0, color});
+        return *this;
+    }
 
     PromptButton messageBox(const MessageBoxRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
     QString saveFileName(const FileDialogRequest& request) override;
     int chooseLanguage() override;
     void showReadSummary(int readCount, int addedCount, int matchCount) override;
+    bool chooseColor(uint32_t& color) override;
 
     const QList<Asked>& asked() const { return asked_; }
     QStringList messageTexts() const;
@@ -44,10 +51,11 @@ public:
 
 private:
     struct Answer {
-        enum Kind { Button, File, Language } kind;
+        enum Kind { Button, File, Language, Color } kind;
         PromptButton button;
         QString file;
         int language;
+        int64_t color = -1;
     };
     bool takeAnswer(Answer::Kind kind, Answer& out);
     std::deque<Answer> answers_;

@@ -23,6 +23,9 @@ const Command kCommands[] = {
      "PROJECT -o OUT [--format pdf|txt|bmp|jpeg|gif|png] [--lang en|ru] [--comments]\n"
      "         [--project-comment] [--rows FIRST-LAST]",
      "write the results report of a project file as PDF, text or pictures", runReport, kReportHelp},
+    {"screen", "OUT [--double] [--ink RRGGBB] [--background RRGGBB] [--wait SECONDS]",
+     "read the connected instrument's display into a picture file (BMP or PNG by extension)", runScreen,
+     kScreenHelp},
 };
 
 QByteArray generalHelp() {
@@ -34,8 +37,9 @@ QByteArray generalHelp() {
         text += QByteArray("  ") + c.name + ' ' + c.synopsis + "\n      " + c.summary + "\n";
     text += "\n"
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
-            "3 the instrument was not found (read), 4 the exchange with the instrument failed\n"
-            "(read), 5 standard output (or the output file of report) cannot be written.\n";
+            "3 the instrument was not found (read, screen), 4 the exchange with the instrument\n"
+            "failed (read, screen), 5 standard output (or the output file of report) cannot be\n"
+            "written.\n";
     return text;
 }
 } // namespace

@@ -1,0 +1,33 @@
+#include "screen/ScreenPicture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+
+QImage ScreenPicture(const ScreenPixels& pixels, bool doubleSize, uint32_t penColor,
+                     uint32_t backgroundColor) {
+    const int scale = doubleSize ? 2 : 1;
+    QImage image(kScreenPixelsWidth * scale, kScreenPixelsHeight * scale, QImage::Format_RGB32);
+    const QRgb ink = ColorRefToArgb(penColor);
+    const QRgb background = ColorRefToArgb(backgroundColor);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = pixels.atImage(x, y, scale) ? ink : background;
+    }
+    return image;
+}
+
+bool SaveScreenPicture(const QImage& picture, const QString& path, QString* error) {
+    // The format follows the extension; a name without a known one gets a Windows bitmap.
+    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        format = "bmp";
+    QImageWriter writer(path, format);
+    if (writer.write(picture))
+        return true;
+    if (error)
+        *error = writer.errorString();
+    QFile::remove(path);
+    return false;
+}
