@@ -181,15 +181,20 @@ int runRead(const QStringList& args) {
     USBThread thread(events, handOver, records, clock, nullptr, timings);
     thread.start();
 
-    // Give up while the instrument has not been found (or the library not loaded) by the deadline;
-    // once the exchange runs it is let finish.
+    // Give up while the instrument has not been found (or the library not loaded) by the deadline:
+    // the thread drops the request, so that it cannot start an exchange after all. Once the
+    // instrument was found the exchange is let finish and reports its own outcome, however long
+    // its error path takes.
     const QDeadlineTimer deadline(qint64(options.waitSeconds * 1000.0));
     uint8_t stateAtEnd = 0;
-    const DeviceOutcome outcome = RunDeviceRequest(events, DeviceRequest::DataRead, [&] {
+    bool cancelled = false;
+    DeviceOutcome outcome = RunDeviceRequest(events, DeviceRequest::DataRead, [&] {
         stateAtEnd = DeviceState.load();
-        const bool searching = stateAtEnd == DeviceStates::Connect ||
-                               stateAtEnd == DeviceStates::LoadLibrary || stateAtEnd == DeviceStates::Idle;
-        return !(searching && deadline.hasExpired());
+        if (!cancelled && deadline.hasExpired() && !thread.instrumentFound()) {
+            thread.cancelRequest(DeviceRequest::DataRead);
+            cancelled = true;
+        }
+        return true;
     });
     events.CloseMyEvents();
     thread.stopAndWait(kThreadEndWaitMs, &mainThread);
