@@ -61,10 +61,29 @@ QString designText(const char* key) {
     return builtInLangText(QString::fromLatin1(key), 0);
 }
 
+// A menu item bound to an action shows the action's short-cut after a tab in its caption without
+// owning it: two actions with one short-cut would make it ambiguous (and dead) wherever both are
+// active, as after a menu was opened.
+const char* const kShownShortcut = "talvoShownShortcut";
+
+QString itemText(const QAction* action) {
+    const QKeySequence shortcut = action->shortcut();
+    if (shortcut.isEmpty())
+        return action->text();
+    return action->text() + QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText);
+}
+
+// A caption given to the item itself keeps the short-cut it shows.
+void setItemCaption(QAction* item, const QString& caption) {
+    const QString shortcut = item->property(kShownShortcut).toString();
+    item->setText(shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut);
+}
+
 // A menu item bound to an action shows the action's caption, picture, check mark and state and
 // runs the action; a caption or picture set on the item itself stays the item's own.
 void linkItem(QAction* item, QAction* action, bool ownIcon) {
-    item->setText(action->text());
+    item->setProperty(kShownShortcut, action->shortcut().toString(QKeySequence::NativeText));
+    item->setText(itemText(action));
     if (!ownIcon)
         item->setIcon(action->icon());
     item->setCheckable(action->isCheckable());
@@ -73,15 +92,14 @@ void linkItem(QAction* item, QAction* action, bool ownIcon) {
     item->setVisible(action->isVisible());
     item->setStatusTip(action->statusTip());
     item->setToolTip(action->toolTip());
-    // The short-cut is shown in the menu; it works through the action (window-wide).
-    item->setShortcut(action->shortcut());
-    item->setShortcutContext(Qt::WidgetShortcut);
-    auto lastText = std::make_shared<QString>(action->text());
+    // The short-cut works through the action (window-wide); the item only shows it.
+    auto lastText = std::make_shared<QString>(itemText(action));
     QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
     QObject::connect(action, &QAction::changed, item, [item, action, lastText, ownIcon] {
-        if (action->text() != *lastText) {
-            *lastText = action->text();
-            item->setText(action->text());
+        item->setProperty(kShownShortcut, action->shortcut().toString(QKeySequence::NativeText));
+        if (itemText(action) != *lastText) {
+            *lastText = itemText(action);
+            item->setText(*lastText);
         }
         if (!ownIcon)
             item->setIcon(action->icon());
@@ -120,6 +138,7 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
     setFont(designFont);
 
     buildActions();
+    buildDeviceCancel();
     buildMenus();
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -313,6 +332,7 @@ void TForm1::buildMenus() {
     QMenu* device = newSubmenu(MainMenu1, "itmDevice", designText("Device"), -1);
     newItem(device, "itmGaugeRead", ActionGaugeRead);
     newItem(device, "itmScreenshot", ActionScreenshot);
+    newItem(device, "itmDeviceCancel", ActionDeviceCancel);
     device->addSeparator();
     newItem(device, "itmMaterialParamEdit", ActionMaterialParamEdit, ImageList1::MaterialParam);
 
@@ -735,6 +755,7 @@ void TForm1::MenuFill() {
                       [](const QString& key) { return GetLangMessage(key); });
     for (const MenuFillText& text : texts)
         applyMenuFillText(text);
+    retranslateDeviceCancel();
     refreshUndoHints();
     FormResize();
 }
@@ -765,7 +786,7 @@ void TForm1::applyMenuFillText(const MenuFillText& t) {
         target->setStatusTip(t.text);
         target->setToolTip(t.text);
     } else {
-        target->setText(t.text);
+        setItemCaption(target, t.text);
     }
 }
 

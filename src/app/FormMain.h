@@ -32,6 +32,8 @@
 #include <memory>
 
 class FlatOverlayButton;
+enum class DeviceOutcome;
+enum class DeviceRequest;
 class QAbstractItemView;
 class IniSettings;
 class LinkShape;
@@ -174,6 +176,13 @@ public:
     // for one of its requests.
     USBThread* deviceThread() const;
     bool deviceRequestRunning() const;
+    // Signals the request and waits for its end with the window alive, the Cancel command (and
+    // Esc) enabled meanwhile. Abandoned when the window closed or the user cancelled; then
+    // deviceWaitCancelled() tells which.
+    DeviceOutcome waitForDeviceRequest(DeviceRequest kind);
+    bool deviceWaitCancelled() const;
+    // Device menu: gives up the request the window waits for ("not connected").
+    void ActionDeviceCancelExecute();
     PromptButton AskSaveChanges();
     void RemoveWorkspace();
     void NewApplicationTitle();
@@ -246,6 +255,8 @@ public:
     QAction* ActionHelpChm = nullptr;
     QAction* ActionAbout = nullptr;
     QAction* ActionExit = nullptr;
+    // Enabled only while the window waits for the instrument; Esc is its short-cut.
+    QAction* ActionDeviceCancel = nullptr;
 
     // --- menus (items are QActions named itm...; submenus are their menu actions) -------------
     QMenuBar* MainMenu1 = nullptr;
@@ -305,6 +316,8 @@ protected:
 
 private:
     void buildActions();
+    void buildDeviceCancel();
+    void retranslateDeviceCancel();
     void buildMenus();
     void buildToolBar();
     void buildPages();

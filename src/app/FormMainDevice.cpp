@@ -15,12 +15,14 @@
 #include "project/ResultArchive.h"
 #include "settings/SettingsIni.h"
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QTableView>
 #include <cstdlib>
 
 namespace {
 const MsgPair MsgReadFromDevice{"Чтение из прибора", "Read from device"};
+const MsgPair MsgDeviceCancel{"Отмена", "Cancel"};
 const MsgPair MsgEEPROMbinFilter{"Двоичные файлы (*.bin)", "Binary files (*.bin)"};
 const char* const kEEPROMFileName = "EEPROM_TalvoSB7.bin";
 
@@ -54,6 +56,10 @@ struct TForm1::DeviceLink {
     ArchiveDeviceSink records;
     std::unique_ptr<USBThread> thread;
     bool requestRunning = false;
+    // The request the window waits for, and whether the user gave it up.
+    bool waiting = false;
+    DeviceRequest waitingFor = DeviceRequest::DataRead;
+    bool cancelled = false;
 };
 
 void TForm1::DeviceLinkDeleter::operator()(DeviceLink* link) const {
@@ -164,6 +170,45 @@ static DeviceOutcome waitForDevice(DeviceEvents& events, DeviceRequest kind, con
     return RunDeviceRequest(events, kind, [&closing] { return !closing; });
 }
 
+void TForm1::buildDeviceCancel() {
+    ActionDeviceCancel = new QAction(this);
+    ActionDeviceCancel->setObjectName(QStringLiteral("ActionDeviceCancel"));
+    ActionDeviceCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    ActionDeviceCancel->setEnabled(false); // a short-cut of a disabled action does nothing
+    addAction(ActionDeviceCancel);
+    retranslateDeviceCancel();
+    connect(ActionDeviceCancel, &QAction::triggered, this, [this] { ActionDeviceCancelExecute(); });
+}
+
+void TForm1::retranslateDeviceCancel() {
+    ActionDeviceCancel->setText(Msg(MsgDeviceCancel));
+}
+
+DeviceOutcome TForm1::waitForDeviceRequest(DeviceRequest kind) {
+    DeviceLink& link = device();
+    link.waiting = true;
+    link.waitingFor = kind;
+    link.cancelled = false;
+    ActionDeviceCancel->setEnabled(true);
+    const DeviceOutcome outcome = waitForDevice(link.events, kind, closing_);
+    ActionDeviceCancel->setEnabled(false);
+    link.waiting = false;
+    return outcome;
+}
+
+bool TForm1::deviceWaitCancelled() const {
+    return device_ && device_->cancelled;
+}
+
+// The thread drops the request, or ends it before its next step of exchange; the wait ends when
+// it has done so, so that nothing of the request arrives later.
+void TForm1::ActionDeviceCancelExecute() {
+    if (!device_ || !device_->waiting || device_->cancelled || !device_->thread)
+        return;
+    device_->cancelled = true;
+    device_->thread->cancelRequest(device_->waitingFor);
+}
+
 void TForm1::ActionGaugeReadExecute() {
     if (closing_ || busyWithTable() || !deviceThread())
         return;
@@ -191,15 +236,19 @@ void TForm1::ActionGaugeReadExecute() {
                           ActionSortBlockUp, ActionSortBlockDn, ActionDeleteSelect, ActionGaugeRead,
                           ActionEEPROMRead});
         StringGridOSView->hide();
-        outcome = waitForDevice(link.events, DeviceRequest::DataRead, closing_);
+        outcome = waitForDeviceRequest(DeviceRequest::DataRead);
         // 5. The grid comes back in every outcome.
         StringGridOSView->show();
         link.requestRunning = false;
     }
     layoutSplitter();
     FormResize();
-    if (outcome == DeviceOutcome::Abandoned)
-        return;                // the program is closing
+    if (outcome == DeviceOutcome::Abandoned) {
+        // Given up by the user: nothing was read, the project stays as it was and is not named.
+        if (deviceWaitCancelled() && !closing_)
+            PrintErrorToStatusBar(LibUSB::notConnectedText());
+        return; // otherwise the program is closing
+    }
     showCommentOfCurrentRow(); // the first result of an empty grid may have arrived
 
     switch (outcome) {
@@ -246,10 +295,12 @@ void TForm1::ActionEEPROMReadExecute() {
     {
         link.requestRunning = true;
         BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
-        outcome = waitForDevice(link.events, DeviceRequest::EepromRead, closing_);
+        outcome = waitForDeviceRequest(DeviceRequest::EepromRead);
         link.requestRunning = false;
     }
-    if (outcome == DeviceOutcome::Done)
+    if (outcome == DeviceOutcome::Abandoned && deviceWaitCancelled() && !closing_)
+        PrintErrorToStatusBar(LibUSB::notConnectedText());
+    else if (outcome == DeviceOutcome::Done)
         SetStatusBarGeneral(GetLangMessage(QStringLiteral("EEPROMReaded")) + QStringLiteral(" (\"") + path +
                             QStringLiteral("\")"));
     else if (outcome == DeviceOutcome::Failed)

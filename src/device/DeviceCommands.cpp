@@ -5,15 +5,23 @@
 #include "core/StatusSink.h"
 #include "device/UsbTransport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
 
+// Writes the whole buffer; a write that moved fewer bytes left the instrument with a truncated
+// frame or payload and fails like a transfer error.
+bool writeExact(UsbTransport& usb, const void* buffer, int length) {
+    return usb.WriteData(buffer, length) == length;
+}
+
 bool sendCommand(UsbTransport& usb, uint8_t command) {
     const uint8_t frame[2] = {command, static_cast<uint8_t>(0xFF - command)};
-    return usb.WriteData(frame, 2) >= 0;
+    return writeExact(usb, frame, 2);
 }
 
 uint16_t le16(const uint8_t* p) {
@@ -25,10 +33,20 @@ uint32_t le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Reads a 32-bit signed length; false when the read fails.
+// Reads an item of fixed size: anything but exactly `length` bytes fails, so that no stale bytes
+// are taken for the instrument's and the stream cannot fall out of step unnoticed. `result`
+// receives the transfer's result (a short count or a negative error).
+bool readExact(UsbTransport& usb, void* buffer, int length, int* result = nullptr) {
+    const int got = usb.ReadData(buffer, length);
+    if (result)
+        *result = got;
+    return got == length;
+}
+
+// Reads a 32-bit signed length; false when the read fails or is short.
 bool readLength(UsbTransport& usb, int32_t& length) {
     uint8_t bytes[4] = {0, 0, 0, 0};
-    if (usb.ReadData(bytes, 4) < 0)
+    if (!readExact(usb, bytes, 4))
         return false;
     length = static_cast<int32_t>(le32(bytes));
     return true;
@@ -69,10 +87,10 @@ int SetDeviceClock(UsbTransport& usb, StatusSink& status, const Clock& clock) {
     if (!sendCommand(usb, DeviceCommand::SetClock))
         return 1;
     const QByteArray packet = ClockPacket(clock.now());
-    if (usb.WriteData(packet.constData(), static_cast<int>(packet.size())) < 0)
+    if (!writeExact(usb, packet.constData(), static_cast<int>(packet.size())))
         return 2;
     uint8_t reply = 0;
-    if (usb.ReadData(&reply, 1) < 0)
+    if (!readExact(usb, &reply, 1))
         return 3;
     if (reply != kAcknowledge)
         return 4;
@@ -106,7 +124,20 @@ bool ReadIdentity(UsbTransport& usb, QByteArray& identity) {
 }
 
 QString IdentityText(const QByteArray& identity) {
-    return cp1251ToUnicode(identity);
+    // The instrument's bytes reach a terminal and the status line: a control character (a line
+    // break, an escape sequence's ESC) is shown as \xHH instead of acting, and so is a backslash
+    // (\x5C), so that the shown text tells exactly what arrived.
+    const QString text = cp1251ToUnicode(identity);
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('\\'))
+            shown += QStringLiteral("\\x") +
+                     QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 ArchiveHeaderResult ReadArchiveHeader(UsbTransport& usb, StatusSink& status) {
@@ -120,7 +151,7 @@ ArchiveHeaderResult ReadArchiveHeader(UsbTransport& usb, StatusSink& status) {
     if (length > kReplyBufferSize)
         length = kReplyBufferSize;
     std::array<uint8_t, kReplyBufferSize> reply{};
-    if (length > 0 && usb.ReadData(reply.data(), length) < 0)
+    if (length > 0 && !readExact(usb, reply.data(), length))
         return result;
 
     if (reply[0] != kProtocolVersion) {
@@ -155,7 +186,7 @@ ArchiveRecordsResult ReadArchiveRecords(UsbTransport& usb, StatusSink& status, D
         return ArchiveRecordsResult::Failure;
     records.ResetMergeCounters();
     std::array<uint8_t, kReplyBufferSize> reply{};
-    if (usb.ReadData(reply.data(), 8) < 0)
+    if (!readExact(usb, reply.data(), 8))
         return ArchiveRecordsResult::Failure;
     const int count = le16(&reply[0]);
     if (recordCount)
@@ -166,8 +197,8 @@ ArchiveRecordsResult ReadArchiveRecords(UsbTransport& usb, StatusSink& status, D
     }
     for (int i = 0; i < count; ++i) {
         status.ProgressSet(i * 95 / count + 5);
-        reply.fill(0); // a short read never hands on bytes of the previous record
-        if (usb.ReadData(reply.data(), kResultRecordSize) < 0)
+        // A short record fails the read: the stream would be out of step for every later one.
+        if (!readExact(usb, reply.data(), kResultRecordSize))
             return ArchiveRecordsResult::Failure;
         ResultRecord record;
         std::memcpy(&record, reply.data(), sizeof record);
@@ -181,7 +212,7 @@ bool DumpEeprom(UsbTransport& usb, StatusSink& status, const QString& path) {
     if (!sendCommand(usb, DeviceCommand::EepromDump))
         return false;
     uint8_t header[4] = {0, 0, 0, 0};
-    if (usb.ReadData(header, 4) < 0)
+    if (!readExact(usb, header, 4))
         return false;
     const int blockSize = le16(&header[0]);
     const int blockCount = le16(&header[2]);
@@ -200,8 +231,8 @@ bool DumpEeprom(UsbTransport& usb, StatusSink& status, const QString& path) {
     int remaining = blockCount;
     for (int n = 0; n < blockCount; ++n) {
         const int position = 100 - remaining * 100 / blockCount;
-        const int got = usb.ReadData(block.data(), blockSize);
-        if (got < 0) {
+        int got = 0;
+        if (!readExact(usb, block.data(), blockSize, &got)) {
             status.SetStatusBarGeneral(Msg(DeviceMsg::EepromReadError) + QStringLiteral(" Position ") +
                                        QString::number(position) + QStringLiteral("%, err ") +
                                        QString::number(got));
@@ -227,8 +258,11 @@ bool ReadScreen(UsbTransport& usb, std::span<uint8_t, kScreenBufferSize> image, 
     if (!readLength(usb, length) || length < 0)
         return false;
     const int wanted = length > kScreenBufferSize ? kScreenBufferSize : length;
-    if (wanted > 0 && usb.ReadData(image.data(), wanted) < 0)
+    // The image alone may come short: the bytes that did not arrive are background.
+    const int got = wanted > 0 ? usb.ReadData(image.data(), wanted) : 0;
+    if (got < 0)
         return false;
+    std::fill(image.begin() + std::min(got, wanted), image.end(), uint8_t{0});
     usb.CloseDevice();
     return true;
 }
@@ -244,8 +278,11 @@ bool ReadMaterialParam(UsbTransport& usb, StatusSink& status, std::span<uint8_t,
     int32_t length = 0;
     if (!readLength(usb, length) || length != kMaterialParamSize)
         return fail("(чтение длины)");
-    if (usb.ReadData(block.data(), kMaterialParamSize) < 0)
+    // Read aside and taken only whole: a short reply must not leave stale bytes in the block.
+    std::array<uint8_t, kMaterialParamSize> received{};
+    if (!readExact(usb, received.data(), kMaterialParamSize))
         return fail("(чтение MaterialParam)");
+    std::memcpy(block.data(), received.data(), kMaterialParamSize);
     usb.CloseDevice();
     return true;
 }
@@ -260,19 +297,26 @@ bool WriteMaterialParam(UsbTransport& usb, StatusSink& status,
     if (!sendCommand(usb, DeviceCommand::WriteMaterials))
         return fail("(передача команды)");
     const uint8_t length[4] = {kMaterialParamSize & 0xFF, (kMaterialParamSize >> 8) & 0xFF, 0, 0};
-    if (usb.WriteData(length, 4) < 0)
+    if (!writeExact(usb, length, 4))
         return fail("(передача длины)");
-    if (usb.WriteData(block.data(), kMaterialParamSize) < 0)
+    if (!writeExact(usb, block.data(), kMaterialParamSize))
         return fail("(передача MaterialParam)");
     uint8_t reply = 0;
-    if (usb.ReadData(&reply, 1) < 0 || reply != kAcknowledge)
+    if (!readExact(usb, &reply, 1) || reply != kAcknowledge)
         return false;
     usb.CloseDevice();
     return true;
 }
 
 void DrainDevice(UsbTransport& usb) {
-    uint8_t byte = 0;
-    while (usb.ReadData(&byte, 1) == 1) {
+    // Whole buffers at a time, so that a long leftover reply costs a few transfers; the first
+    // read that brings nothing (a time-out) ends it, and so does the budget, so that an
+    // instrument that keeps talking cannot hold the thread.
+    std::array<uint8_t, kReplyBufferSize> sink{};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int n = 0; n < kDrainMaxTransfers && elapsed.elapsed() < kDrainBudgetMs; ++n) {
+        if (usb.ReadData(sink.data(), kReplyBufferSize) <= 0)
+            return;
     }
 }

@@ -4,7 +4,10 @@
 // the expected size. The operations run on the exchange thread; messages, progress and the link
 // indicator go to the StatusSink (SetStatusBarGeneral is the status hand-over), so the thread
 // passes a sink that forwards to the main thread. A transfer fails when it returns a negative
-// value; no length announced by the instrument can make a read leave its buffer.
+// value, and also when it moves fewer bytes than asked: every write, and every read of an item of
+// fixed size (length word, count, record, block, material block, acknowledgement). Only the
+// identity text and the screen image may come short. No length announced by the instrument can
+// make a read leave its buffer.
 #include "core/Messages.h"
 #include "model/ResultRecord.h"
 
@@ -88,7 +91,7 @@ int SetDeviceClock(UsbTransport& usb, StatusSink& status, const Clock& clock);
 // The identity text as the instrument sent it (at most 99 bytes, Windows-1251, zero bytes
 // replaced by blanks). False when a transfer failed or the announced length is negative.
 bool ReadIdentity(UsbTransport& usb, QByteArray& identity);
-// The identity bytes as text.
+// The identity bytes as text to show: control characters and the backslash as \xHH.
 QString IdentityText(const QByteArray& identity);
 
 struct ArchiveHeaderResult {
@@ -116,7 +119,8 @@ QString ReadSummaryText(uint32_t readCount, uint32_t addedCount);
 bool DumpEeprom(UsbTransport& usb, StatusSink& status, const QString& path);
 
 // Reads the announced length into `length` (kept as announced) and min(length, 1024) bytes into
-// `image`. A negative length is a failure. Closes the device on success.
+// `image`; the image may come short, and the bytes that did not arrive are set to 0. A negative or
+// short length word is a failure. Closes the device on success.
 bool ReadScreen(UsbTransport& usb, std::span<uint8_t, kScreenBufferSize> image, int32_t& length);
 
 // Reads the 272-byte material block; a reply length other than 272 is a failure and leaves the
@@ -130,5 +134,9 @@ bool ReadMaterialParam(UsbTransport& usb, StatusSink& status, std::span<uint8_t,
 bool WriteMaterialParam(UsbTransport& usb, StatusSink& status,
                         std::span<const uint8_t, kMaterialParamSize> block);
 
-// Error path of the exchange: reads one byte after another while a read returns exactly one byte.
+// Error path of the exchange: reads what the instrument still has to say, in transfers of the reply
+// buffer's size, until a read brings nothing, and at most kDrainMaxTransfers transfers or
+// kDrainBudgetMs (a transfer under way is let finish).
+inline constexpr int kDrainMaxTransfers = 256;
+inline constexpr int kDrainBudgetMs = 2000;
 void DrainDevice(UsbTransport& usb);

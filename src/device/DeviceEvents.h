@@ -38,7 +38,8 @@ enum class DeviceRequest { DataRead = 0, EepromRead, ScreenRead, MaterialsRead, 
 inline constexpr int kDeviceRequestCount = 5;
 
 // How an operation ended. Done is the only outcome announced by the completion event; the others
-// end the requester's wait through the request's end event.
+// end the requester's wait through the request's end event. Abandoned: the wait was given up (the
+// program closing) or the request cancelled (USBThread::cancelRequest) before it read anything.
 enum class DeviceOutcome { Done, Failed, Rejected, Empty, Abandoned };
 
 class DeviceEvents {

@@ -5,6 +5,7 @@
 #include "device/UsbLog.h"
 
 #include <QFile>
+#include <QStringList>
 #include <usb.h>
 
 #include <cerrno>
@@ -73,6 +74,12 @@ template <typename F> bool resolve(void* library, const char* name, F& slot) {
 
 } // namespace
 
+const MsgPair MsgNotConnected{
+    "Прибор не подключен к шине USB или выключен. Включите прибор, подключите его к шине USB и "
+    "перезапустите программу.",
+    "The device is not connected to the USB bus or is switched off. Switch the device on, connect it to "
+    "the USB bus and restart the program."};
+
 LibUSB::LibUSB(UsbLog* log) : log_(log) {}
 
 LibUSB::~LibUSB() {
@@ -100,8 +107,11 @@ QString LibUSB::libraryFileName() {
 }
 
 QString LibUSB::notConnectedText() {
-    return QStringLiteral("Прибор не подключен к шине USB или выключен. Включите прибор, подключите его к "
-                          "шине USB и перезапустите программу.");
+    return Msg(MsgNotConnected);
+}
+
+QString LibUSB::notConnectedText(int languageIndex) {
+    return QString::fromUtf8(languageIndex == 0 ? MsgNotConnected.ru : MsgNotConnected.en);
 }
 
 int LibUSB::Initialize() {
@@ -147,16 +157,23 @@ int LibUSB::FindDevice(StatusSink& status) {
         status.PrintErrorToStatusBar(notConnectedText());
         return kDeviceNotFound;
     }
-    log(QStringLiteral("Find buses and devices..."));
+    // A search that finds nothing again, with nothing changed on the bus, is not logged: a request
+    // waiting for the instrument searches every cycle.
+    QStringList lines{QStringLiteral("Find buses and devices...")};
     const int busChanges = fn_.usb_find_busses();
     const int deviceChanges = fn_.usb_find_devices();
-    log(QStringLiteral("Buses and devices found!"));
-    log(QStringLiteral("Device search..."));
+    lines << QStringLiteral("Buses and devices found!") << QStringLiteral("Device search...");
+    const auto logLines = [this, &lines] {
+        for (const QString& line : lines)
+            log(line);
+    };
 
     for (struct usb_bus* bus = fn_.usb_get_busses(); bus; bus = bus->next) {
         for (struct usb_device* dev = bus->devices; dev; dev = dev->next) {
             if (dev->descriptor.idVendor != kVendorId || dev->descriptor.idProduct != kProductId)
                 continue;
+            logLines();
+            lastSearchFailed_ = false;
             if (busChanges == 0 && deviceChanges == 0 && device_)
                 return kDeviceFound;
             // A handle from an earlier search is let go before the device is opened again.
@@ -180,7 +197,11 @@ int LibUSB::FindDevice(StatusSink& status) {
             return kDeviceFound;
         }
     }
-    log(QStringLiteral("Device NOT found!"));
+    if (!lastSearchFailed_ || busChanges != 0 || deviceChanges != 0) {
+        lines << QStringLiteral("Device NOT found!");
+        logLines();
+    }
+    lastSearchFailed_ = true;
     if (device_)
         fn_.usb_close(device_);
     device_ = nullptr;

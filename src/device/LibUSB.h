@@ -11,6 +11,10 @@
 
 class StatusSink;
 class UsbLog;
+struct MsgPair;
+
+// "The device is not connected to the USB bus or is switched off. ..." (Russian / English).
+extern const MsgPair MsgNotConnected;
 struct usb_bus;
 struct usb_device;
 struct usb_dev_handle;
@@ -70,8 +74,9 @@ public:
     // The library file: $TALVOSB7_USB_LIBRARY, otherwise "libusb-0.1.so.4".
     static QString libraryFileName();
 
-    // The not-connected text of FindDevice (one text in both languages).
+    // The not-connected text of FindDevice in the interface language or in the given one.
     static QString notConnectedText();
+    static QString notConnectedText(int languageIndex);
 
 private:
     // The ten entry points the program calls, resolved by name.
@@ -97,4 +102,5 @@ private:
     usb_dev_handle* device_ = nullptr;
     EntryPoints fn_;
     int lastTransferError_ = 0;
+    bool lastSearchFailed_ = false; // a repeated search that finds nothing is not logged again
 };

@@ -79,6 +79,37 @@ void USBThread::run() {
         finishRequest(DeviceOutcome::Abandoned);
 }
 
+void USBThread::cancelRequest(DeviceRequest kind) {
+    cancelled_[static_cast<size_t>(kind)].store(true);
+}
+
+void USBThread::serveCancellations() {
+    for (int i = 0; i < kDeviceRequestCount; ++i) {
+        if (!cancelled_[i].exchange(false))
+            continue;
+        const auto kind = static_cast<DeviceRequest>(i);
+        if (requestRunning_ && active_ == kind) {
+            // Between two states of the operation: nothing is half done on the wire.
+            if (usb_.deviceOpen())
+                usb_.CloseDevice();
+            status_.ProgressHide();
+            status_.LinkGrey();
+            DeviceState = DeviceStates::Idle;
+            finishRequest(DeviceOutcome::Abandoned);
+        } else if (deferred_[i] || events_.request(kind).Wait(0)) {
+            deferred_[i] = false; // signalled but not taken yet
+            events_.reportEnd(kind, DeviceOutcome::Abandoned);
+        }
+    }
+}
+
+bool USBThread::findDevice() {
+    const bool found = usb_.FindDevice(status_) == LibUSB::kDeviceFound;
+    if (found)
+        instrumentFound_ = true;
+    return found;
+}
+
 void USBThread::finishRequest(DeviceOutcome outcome) {
     if (!requestRunning_)
         return;
@@ -104,22 +135,26 @@ void USBThread::idle() {
     deferred_[chosen] = false;
     usb_.clearTransferError();
     failureCode_ = 0;
+    instrumentFound_ = false;
     active_ = static_cast<DeviceRequest>(chosen);
     requestRunning_ = true;
     DeviceState = kRequestStates[chosen];
 }
 
 void USBThread::errorPath() {
-    DeviceState = DeviceStates::Idle;
     failureCode_ = usb_.lastTransferError(); // before the drain's own time-out
     status_.LinkRed();
     DrainDevice(usb_);
     pause(timings_.errorPauseMs);
     status_.ProgressHide();
+    // Idle only now: until the drain is over the thread is busy with this request, and an
+    // observer of the state must not take it for one that is still looking for the instrument.
+    DeviceState = DeviceStates::Idle;
     finishRequest(DeviceOutcome::Failed);
 }
 
 void USBThread::cycle() {
+    serveCancellations();
     switch (DeviceState.load()) {
     case DeviceStates::LoadLibrary:
         if (usb_.Initialize() == LibUSB::kLibraryReady)
@@ -131,7 +166,7 @@ void USBThread::cycle() {
         return;
 
     case DeviceStates::Connect:
-        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound)
+        if (!findDevice())
             return; // the not-connected text is on the status line; try again next cycle
         status_.LinkGreen();
         pause(timings_.settleMs);
@@ -198,7 +233,7 @@ void USBThread::cycle() {
 
     case DeviceStates::EepromDump:
         ShowStatus(Msg(DeviceMsg::ReadingEeprom));
-        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound) {
+        if (!findDevice()) {
             status_.LinkYellow();
             return;
         }
@@ -219,7 +254,7 @@ void USBThread::cycle() {
         return;
 
     case DeviceStates::Screen:
-        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound) {
+        if (!findDevice()) {
             status_.LinkYellow();
             return;
         }
@@ -238,7 +273,7 @@ void USBThread::cycle() {
         return;
 
     case DeviceStates::ReadMaterials:
-        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound) {
+        if (!findDevice()) {
             ShowStatus(Msg(DeviceMsg::CheckConnection));
             status_.LinkYellow();
             return;
@@ -258,7 +293,7 @@ void USBThread::cycle() {
         return;
 
     case DeviceStates::WriteMaterials:
-        if (usb_.FindDevice(status_) != LibUSB::kDeviceFound) {
+        if (!findDevice()) {
             ShowStatus(Msg(DeviceMsg::CheckConnection));
             status_.LinkYellow();
             return;

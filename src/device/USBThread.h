@@ -78,6 +78,15 @@ public:
     // when the thread is still running.
     bool stopAndWait(int timeoutMs, QObject* handOverContext);
 
+    // Gives up the request of this kind on behalf of its requester: one still waiting to be taken
+    // (or for the library) is dropped, a running one is ended at its next state, before any
+    // further exchange, with the device closed. Either ends the requester's wait as Abandoned;
+    // a request that has already ended is not touched. Any thread.
+    void cancelRequest(DeviceRequest kind);
+    // True once the instrument was found for the latest request taken: from then on the request
+    // is an exchange and ends with its own outcome, not as "not found". Any thread.
+    bool instrumentFound() const { return instrumentFound_.load(); }
+
     const QByteArray& identity() const { return identity_; }
     // Why the latest request ended on the error path: the library's result of the transfer that
     // failed (negative), or 0 when the failure was not a transfer error (a refused clock, a
@@ -89,6 +98,8 @@ protected:
 
 private:
     void cycle();
+    void serveCancellations();
+    bool findDevice();
     void idle();
     void errorPath();
     void finishRequest(DeviceOutcome outcome);
@@ -111,6 +122,8 @@ private:
     std::array<bool, kDeviceRequestCount> deferred_{}; // requests seen while another was chosen
 
     std::atomic<int> failureCode_{0};
+    std::atomic<bool> instrumentFound_{false};
+    std::array<std::atomic<bool>, kDeviceRequestCount> cancelled_{};
     QString statusText_;
     uint16_t recordCount_ = 0;
     QByteArray identity_;

@@ -19,9 +19,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -171,7 +173,7 @@ TEST_F(FormMainTest, MenusTitlesAndColumnsFollowTheLanguage) {
         auto form = start(prompter);
         form->MenuFill(); // now with the history window
         EXPECT_EQ(form->item("itmFile")->text(), QString::fromUtf8(c.file));
-        EXPECT_EQ(form->item("itmNewFile")->text(), QString::fromUtf8(c.newFile));
+        EXPECT_EQ(form->item("itmNewFile")->text(), QString::fromUtf8(c.newFile) + "\tCtrl+N");
         EXPECT_EQ(form->ActionNewFile->toolTip(), QString::fromUtf8(c.newFile));
         EXPECT_EQ(form->ActionNewFile->statusTip(), QString::fromUtf8(c.newFile));
         EXPECT_EQ(form->SpeedButtonNewFile->toolTip(), QString::fromUtf8(c.newFile));
@@ -278,7 +280,7 @@ TEST_F(FormMainTest, EveryTextTargetAndDesignedElementExists) {
     EXPECT_EQ(form->ActionOpen->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(form->ActionSave->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(form->ActionGaugeRead->shortcut(), QKeySequence("Ctrl+R"));
-    EXPECT_EQ(form->item("itmGaugeRead")->shortcut(), QKeySequence("Ctrl+R")); // shown in the menu
+    EXPECT_EQ(form->item("itmGaugeRead")->text().section('\t', 1), "Ctrl+R"); // shown in the menu
     EXPECT_FALSE(form->ActionUndo->isEnabled());
     EXPECT_FALSE(form->ActionRedo->isEnabled());
     EXPECT_FALSE(form->item("itmUndo")->isEnabled());
@@ -322,6 +324,45 @@ TEST_F(FormMainTest, ReadShortCutsCtrlRAndAltRButNotShiftR) {
     form->SpeedButtonGaugeRead->click();
     form->item("itmGaugeRead")->trigger();
     EXPECT_EQ(form->reads, 4);
+}
+
+// A menu opened and closed with Escape leaves every short-cut working: each one belongs to the
+// window's action alone, the menu items only show it.
+TEST_F(FormMainTest, ShortCutsWorkAfterAMenuWasOpenedAndClosed) {
+    writeIni("Config", "LangId", "Eng");
+    ScriptedPrompter prompter;
+    auto form = start(prompter);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QSignalSpy opens(form->ActionOpen, &QAction::triggered);
+    prompter.answerFile(QString()); // the Open dialog, cancelled, after each menu
+    prompter.answerFile(QString());
+
+    for (const char* title : {"itmFile", "itmDevice"}) {
+        SCOPED_TRACE(title);
+        QAction* menuItem = form->item(QString::fromLatin1(title));
+        QMenu* menu = menuItem->menu();
+        QTest::mouseClick(form->MainMenu1, Qt::LeftButton, {},
+                          form->MainMenu1->actionGeometry(menuItem).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }));
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+        QTest::keyClick(focus, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+    }
+    EXPECT_EQ(form->reads, 2);
+    EXPECT_EQ(opens.count(), 2);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+
+    for (const QString& name : form->itemNames())
+        EXPECT_TRUE(form->item(name)->shortcut().isEmpty()) << name.toStdString();
+    EXPECT_EQ(form->item("itmOpen")->text(), "Open project...\tCtrl+O");
+    // The Device menu's Cancel: Esc, usable only while the window waits for the instrument.
+    EXPECT_EQ(form->item("itmDeviceCancel")->text(), "Cancel\tEsc");
+    EXPECT_FALSE(form->item("itmDeviceCancel")->isEnabled());
+    form->ActionLangRus->trigger();
+    EXPECT_EQ(form->item("itmDeviceCancel")->text(), "Отмена\tEsc");
 }
 
 TEST_F(FormMainTest, UnwritableSettingsFileGivesOneMessageAndStartUpCompletes) {

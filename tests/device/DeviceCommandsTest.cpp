@@ -75,6 +75,21 @@ TEST(DeviceCommands, IdentityShortReplyAndZeroBytes) {
     EXPECT_EQ(IdentityText(identity), QStringLiteral("В1 2 Р"));
 }
 
+TEST(DeviceCommands, IdentityControlCharactersAreShownEscaped) {
+    const struct {
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {"No 7\r\n", QStringLiteral("No 7\\x0D\\x0A")},
+        {"\x1B[2J\x1B]0;x\x07", QStringLiteral("\\x1B[2J\\x1B]0;x\\x07")},
+        {"a\tb\x7F", QStringLiteral("a\\x09b\\x7F")},
+        {"C:\\x41", QStringLiteral("C:\\x5Cx41")}, // a backslash cannot fake an escape
+        {"\xC2\xF0 1", QStringLiteral("Вр 1")},    // Windows-1251 letters stay letters
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IdentityText(c.bytes), c.shown) << c.bytes.toHex().constData();
+}
+
 TEST(DeviceCommands, IdentityWithANegativeLengthFailsWithoutReading) {
     SimulatedInstrument sim(QStringLiteral("[device]\nidentity_length = -5\n"));
     sim.connect();
@@ -389,7 +404,9 @@ TEST(DeviceCommands, DrainReadsUntilNothingComes) {
     const QByteArray frame = CommandFrame(DeviceCommand::Identify);
     ASSERT_EQ(sim.wire->WriteData(frame.constData(), 2), 2);
     DrainDevice(*sim.wire);
-    EXPECT_EQ(sim.wire->readLengths(), QList<int>(10, 1)); // 4 length bytes, 5 text bytes, time-out
+    // Whole buffers: the 4 length bytes and 5 text bytes in one read, then the time-out.
+    EXPECT_EQ(sim.wire->readLengths(), QList<int>(2, kReplyBufferSize));
+    EXPECT_EQ(sim.wire->bytesRead().size(), 9);
     EXPECT_EQ(sim.wire->transfers.back().result, -ETIMEDOUT);
 }
 

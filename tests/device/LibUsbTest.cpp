@@ -76,15 +76,27 @@ TEST(LibUSB, FindDeviceOpensOnceAndReusesTheHandleWithoutBusChanges) {
 }
 
 TEST(LibUSB, AbsentInstrumentIsReportedUntilItAppears) {
-    SimulatedInstrument sim(QStringLiteral("[device]\nappear_after = 2\n"));
+    SimulatedInstrument sim(QStringLiteral("[device]\nappear_after = 3\n"));
     ASSERT_EQ(sim.usb->Initialize(), LibUSB::kLibraryReady);
-    EXPECT_EQ(sim.usb->FindDevice(sim.status), LibUSB::kDeviceNotFound);
-    EXPECT_EQ(sim.usb->FindDevice(sim.status), LibUSB::kDeviceNotFound);
-    EXPECT_EQ(sim.logLines().last(), QStringLiteral("Device NOT found!"));
-    EXPECT_EQ(sim.status.calls, QStringList(2, QStringLiteral("error: ") + LibUSB::notConnectedText()));
-    EXPECT_TRUE(LibUSB::notConnectedText().startsWith(QStringLiteral("Прибор не подключен к шине USB")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sim.usb->FindDevice(sim.status), LibUSB::kDeviceNotFound);
+    // Every search says so on the status line, in the interface language...
+    EXPECT_EQ(sim.status.calls, QStringList(3, QStringLiteral("error: ") + LibUSB::notConnectedText()));
+    EXPECT_EQ(LibUSB::notConnectedText(), LibUSB::notConnectedText(1));
+    EXPECT_TRUE(LibUSB::notConnectedText(0).startsWith(QStringLiteral("Прибор не подключен к шине USB")));
+    EXPECT_TRUE(
+        LibUSB::notConnectedText(1).startsWith(QStringLiteral("The device is not connected to the USB bus")));
+    // ...but the log has the first search only: the repeats changed nothing.
+    const QStringList searched = {QStringLiteral("Find buses and devices..."),
+                                  QStringLiteral("Buses and devices found!"),
+                                  QStringLiteral("Device search...")};
+    EXPECT_EQ(sim.logLines().mid(sim.logLines().size() - 4), searched + QStringList{"Device NOT found!"});
+    EXPECT_EQ(sim.logLines().filter(QStringLiteral("Find buses")).size(), 1);
+
+    // It appears: a change on the bus, logged in full.
     EXPECT_EQ(sim.usb->FindDevice(sim.status), LibUSB::kDeviceFound);
     EXPECT_TRUE(sim.usb->deviceOpen());
+    EXPECT_EQ(sim.logLines().mid(sim.logLines().size() - 4), searched + QStringList{"Device found!"});
 }
 
 TEST(LibUSB, TransferLogLines) {

@@ -82,6 +82,39 @@ TEST(USBThread, AReadWaitsForTheInstrumentToBePluggedIn) {
     EXPECT_EQ(rig.records.added, 1u);
 }
 
+// The requester gives up a read while the instrument is missing: the wait ends, the thread stops
+// searching and reads nothing later; the next request works.
+TEST(USBThread, ACancelledRequestEndsAndNothingOfItHappensLater) {
+    ThreadRig rig(QStringLiteral("[device]\nappear_after = 6\n[archive]\ngenerate = 2\n"));
+    const QString notConnected = QStringLiteral("error: ") + LibUSB::notConnectedText();
+    QDeadlineTimer deadline(20000);
+    bool cancelled = false;
+    const DeviceOutcome outcome = RunDeviceRequest(rig.events, DeviceRequest::DataRead, [&] {
+        if (!cancelled && rig.sim.status.calls.count(notConnected) >= 2) {
+            rig.thread->cancelRequest(DeviceRequest::DataRead);
+            cancelled = true;
+        }
+        return !deadline.hasExpired();
+    });
+    EXPECT_EQ(outcome, DeviceOutcome::Abandoned);
+    EXPECT_FALSE(rig.thread->instrumentFound());
+    ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+    const qsizetype searches = rig.sim.status.calls.count(notConnected);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.sim.status.calls.count(notConnected), searches); // no longer searching
+    EXPECT_EQ(rig.records.offered, 0);
+    EXPECT_FALSE(rig.events.DataRdEvent.Wait(0));
+
+    // A cancel that comes when nothing waits changes nothing for the next request.
+    rig.thread->cancelRequest(DeviceRequest::EepromRead);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rig.request(DeviceRequest::DataRead), DeviceOutcome::Done);
+    EXPECT_TRUE(rig.thread->instrumentFound());
+    EXPECT_EQ(rig.records.added, 2u);
+}
+
 TEST(USBThread, RefusedOrEmptyArchiveEndsTheWaitWithoutCompletion) {
     {
         ThreadRig rig(QStringLiteral("[archive]\ngenerate = 2\nversion = 2\n"));

@@ -16,8 +16,8 @@ void PrintTo(const QString& s, std::ostream* os) {
 namespace {
 
 const QString kNotConnected = QStringLiteral(
-    "Прибор не подключен к шине USB или выключен. Включите прибор, подключите его к шине USB и перезапустите "
-    "программу.");
+    "The device is not connected to the USB bus or is switched off. Switch the device on, connect it to the "
+    "USB bus and restart the program.");
 
 struct CliRun {
     int exitCode = -1;
@@ -106,22 +106,30 @@ TEST_F(CliRead, AFailedOrRefusedReadLeavesTheFileAsItWas) {
         const char* name;
         const char* scenario;
         const char* message;
+        const char* wait; // --wait
     };
     const Case cases[] = {
         {"time-out in the third record", "[archive]\ngenerate = 6\n[fault]\ntimeout = 3:5\n",
-         "Exchange with the device failed: LibUsb: Time-out"},
-        {"protocol version 2", "[archive]\ngenerate = 6\nversion = 2\n", "Wrong version of the protocol"},
+         "Exchange with the device failed: LibUsb: Time-out", "10"},
+        {"protocol version 2", "[archive]\ngenerate = 6\nversion = 2\n", "Wrong version of the protocol",
+         "10"},
+        {"short third record", "[archive]\ngenerate = 6\n[fault]\nshort = 3:5:20\n",
+         "Exchange with the device failed", "10"},
+        // The exchange and its error path outlast the wait: still a failure, not "not found".
+        {"slow failure", "[device]\nlatency_ms = 150\n[archive]\ngenerate = 6\n[fault]\ntimeout = 3:5\n",
+         "Exchange with the device failed: LibUsb: Time-out", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CliRun run = read({project}, QString::fromUtf8(c.scenario));
+        const QStringList wait{QStringLiteral("--wait"), QString::fromLatin1(c.wait)};
+        CliRun run = read(QStringList{project} + wait, QString::fromUtf8(c.scenario));
         EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(bytes(project), before);
 
         const QString fresh = path(QStringLiteral("fresh.talvoprj"));
-        EXPECT_EQ(read({fresh}, QString::fromUtf8(c.scenario)).exitCode, 4);
+        EXPECT_EQ(read(QStringList{fresh} + wait, QString::fromUtf8(c.scenario)).exitCode, 4);
         EXPECT_FALSE(QFileInfo::exists(fresh));
     }
 }
@@ -132,6 +140,17 @@ TEST_F(CliRead, WaitsForTheInstrumentToAppear) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.last(), QStringLiteral("Read 2, added 2, matched 0"));
     EXPECT_EQ(run.err.count(kNotConnected), 1); // said once, not every search
+}
+
+// The instrument's identity reaches the terminal with its control characters shown, not acted on.
+TEST_F(CliRead, IdentityControlCharactersAreEscaped) {
+    CliRun run = read(
+        {path(QStringLiteral("id.talvoprj"))},
+        QStringLiteral("[device]\nidentity_hex = 41 0D 0A 1B 5B 32 4A 42 07\n[archive]\ngenerate = 1\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringList({QStringLiteral("A\\x0D\\x0A\\x1B[2JB\\x07"),
+                                    QStringLiteral("Read 1, added 1, matched 0")}));
+    EXPECT_FALSE(run.err.contains(QChar(0x1B)));
 }
 
 TEST_F(CliRead, FileProblemsAndUsage) {

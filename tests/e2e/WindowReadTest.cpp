@@ -10,6 +10,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestDirs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -31,9 +33,10 @@ namespace {
 
 constexpr USBThreadTimings kFast{0, 1, 1, 0, 0};
 
-const QString kNotConnected = QStringLiteral(
-    "Прибор не подключен к шине USB или выключен. Включите прибор, подключите его к шине USB и перезапустите "
-    "программу.");
+const char* const kNotConnectedUtf8 =
+    "The device is not connected to the USB bus or is switched off. Switch the device on, connect it to the "
+    "USB bus and restart the program.";
+const QString kNotConnected = QString::fromUtf8(kNotConnectedUtf8);
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
     QDeadlineTimer deadline(timeoutMs);
@@ -137,6 +140,7 @@ TEST_F(WindowRead, EveryFaultEndsTheReadAndTheProgramGoesOn) {
         int kept;                // results merged and kept
         bool summary;            // the read-summary dialog
         bool red;                // the link indicator shows the failure
+        bool cancel = false;     // Esc once the instrument was not found twice
     };
     const Case cases[] = {
         {"identity time-out", "[archive]\ngenerate = 3\n[fault]\ntimeout = 1:2\n",
@@ -162,7 +166,11 @@ TEST_F(WindowRead, EveryFaultEndsTheReadAndTheProgramGoesOn) {
         {"disconnect in the fourth record", "[archive]\ngenerate = 5\n[fault]\ndisconnect = 3:6\n",
          "Exchange with the device failed: LibUsb: No such device (3, added 3)", 3, false, true},
         {"short third record", "[archive]\ngenerate = 5\n[fault]\nshort = 3:5:20\n",
-         "Data from the device read (4, added 4)", 4, true, false},
+         "Exchange with the device failed (2, added 2)", 2, false, true},
+        {"short records count", "[archive]\ngenerate = 5\n[fault]\nshort = 3:2:6\n",
+         "Exchange with the device failed", 0, false, true},
+        {"absent, then Esc", "[device]\npresent = no\n[archive]\ngenerate = 2\n", kNotConnectedUtf8, 0, false,
+         false, true},
         {"damaged records", "[archive]\ngenerate = 6\ndamage = 2:crc, 4:zero, 5:ffff\n",
          "Data from the device read (3, added 3)", 3, true, false},
         {"empty archive", "[archive]\n", "Data from the device read (0, added 0)", 0, true, false},
@@ -178,7 +186,22 @@ TEST_F(WindowRead, EveryFaultEndsTheReadAndTheProgramGoesOn) {
         start(QString::fromUtf8(c.scenario));
         ASSERT_FALSE(HasFatalFailure());
 
+        // The user gives up the wait with Esc, from wherever the focus is.
+        QTimer escape;
+        QObject::connect(&escape, &QTimer::timeout, [&] {
+            if (form->messages.count(kNotConnected) < 2 || !form->ActionDeviceCancel->isEnabled())
+                return;
+            escape.stop();
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : form.get(), Qt::Key_Escape);
+        });
+        if (c.cancel) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            escape.start(5);
+        }
         ASSERT_TRUE(read()) << "the read did not end";
+        EXPECT_FALSE(form->ActionDeviceCancel->isEnabled());
         EXPECT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
         EXPECT_TRUE(form->isVisible());
         EXPECT_TRUE(exitCodes.isEmpty());
@@ -191,7 +214,8 @@ TEST_F(WindowRead, EveryFaultEndsTheReadAndTheProgramGoesOn) {
         EXPECT_TRUE(form->messages.contains(QStringLiteral("Read from device")));
         EXPECT_EQ(form->messages.last(), QString::fromUtf8(c.lastMessage))
             << form->messages.join(" | ").toStdString();
-        EXPECT_EQ(form->messages.contains(kNotConnected), QByteArray(c.name).startsWith("appearing"));
+        EXPECT_EQ(form->messages.contains(kNotConnected),
+                  QByteArray(c.name).startsWith("appearing") || c.cancel);
         EXPECT_EQ(ProjectFilePath, dir.file(QStringLiteral("Project/NewProject0.talvoprj")));
         EXPECT_EQ(archiveRecords(), c.kept);
         EXPECT_EQ(ProjectHeader.recordCount, uint32_t(c.kept));

@@ -62,18 +62,19 @@ USBThread& DeviceSession::start(DeviceRecordSink& records) {
 }
 
 DeviceOutcome DeviceSession::run(DeviceRequest kind, double waitSeconds) {
+    // Give up while the instrument has not been found (or the library not loaded) by the deadline:
+    // the thread drops the request, so that it cannot start an exchange after all. Once the
+    // instrument was found the exchange is let finish and reports its own outcome, however long
+    // its error path takes.
     const QDeadlineTimer deadline(qint64(waitSeconds * 1000.0));
-    // Still searching: the library is being loaded, or the request's first state looks for the
-    // instrument, and the link has not gone green yet. The screen request keeps one state for the
-    // search and the exchange, so the link tells them apart.
-    const uint8_t searchState =
-        kind == DeviceRequest::ScreenRead ? DeviceStates::Screen : DeviceStates::Connect;
+    bool cancelled = false;
     const DeviceOutcome outcome = RunDeviceRequest(events_, kind, [&] {
         stateAtEnd_ = DeviceState.load();
-        const bool searching =
-            !status_.linked() && (stateAtEnd_ == searchState || stateAtEnd_ == DeviceStates::LoadLibrary ||
-                                  stateAtEnd_ == DeviceStates::Idle);
-        return !(searching && deadline.hasExpired());
+        if (!cancelled && deadline.hasExpired() && !thread_->instrumentFound()) {
+            thread_->cancelRequest(kind);
+            cancelled = true;
+        }
+        return true;
     });
     events_.CloseMyEvents();
     thread_->stopAndWait(kThreadEndWaitMs, &mainThread_);

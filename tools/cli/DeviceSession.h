@@ -28,16 +28,13 @@ public:
     void ProgressHide() override {}
     void LinkRed() override {}
     void LinkYellow() override {}
-    void LinkGreen() override { linked_ = true; }
+    void LinkGreen() override {}
     void LinkGrey() override {}
 
     void print(const QString& text);
-    // True once the instrument was found and opened (the link went green).
-    bool linked() const { return linked_; }
 
 private:
     QString last_;
-    bool linked_ = false;
 };
 
 // Takes "--wait SECONDS" or "--wait=SECONDS" at args[i] (advancing i past a separate value).
@@ -55,9 +52,10 @@ public:
     HandOverStatusSink& handOver() { return handOver_; }
     // Creates and starts the thread; `records` must outlive the session.
     USBThread& start(DeviceRecordSink& records);
-    // Signals the request and waits for its end; gives up while the instrument has not been found
-    // (or the library not loaded) by the deadline, and lets a running exchange finish. The
-    // thread is stopped afterwards.
+    // Signals the request and waits for its end; cancels it while the instrument has not been
+    // found (or the library not loaded) by the deadline, and lets a running exchange finish, so
+    // that a failure is reported as one however long its error path takes. The thread is stopped
+    // afterwards.
     DeviceOutcome run(DeviceRequest kind, double waitSeconds);
 
     // The exit status and messages of an outcome other than Done and Empty.
