@@ -51,6 +51,8 @@ class StatusBarPanels;
 class USBThread;
 struct MenuFillText;
 struct USBThreadTimings;
+enum class DeviceOutcome;
+enum class DeviceRequest;
 
 // Folder part of the executable's path without a final separator (the root folder stays "/").
 QString programDirFromExecutableDir(const QString& executableDir);
@@ -169,6 +171,10 @@ public:
     // for one of its requests.
     USBThread* deviceThread() const;
     bool deviceRequestRunning() const;
+    // A request of another window (its buffer already given to the thread): waits for its outcome
+    // with the window alive and the other device commands unavailable; Abandoned when the window
+    // closes meanwhile or another request is running.
+    DeviceOutcome RunWindowDeviceRequest(DeviceRequest kind);
     PromptButton AskSaveChanges();
     void RemoveWorkspace();
     void NewApplicationTitle();

@@ -230,6 +230,20 @@ void TForm1::ActionGaugeReadExecute() {
         ActionSaveAsExecute();
 }
 
+DeviceOutcome TForm1::RunWindowDeviceRequest(DeviceRequest kind) {
+    if (closing_ || deviceRequestRunning() || !deviceThread())
+        return DeviceOutcome::Abandoned;
+    DeviceLink& link = device();
+    link.requestRunning = true;
+    DeviceOutcome outcome;
+    {
+        BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
+        outcome = waitForDevice(link.events, kind, closing_);
+    }
+    link.requestRunning = false;
+    return outcome;
+}
+
 void TForm1::ActionEEPROMReadExecute() {
     if (closing_ || deviceRequestRunning() || !deviceThread())
         return;
