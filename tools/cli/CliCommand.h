@@ -14,8 +14,8 @@ enum ExitCode {
     ExitOk = 0,
     ExitUsage = 1,        // wrong command line
     ExitBadFile = 2,      // a file cannot be opened or is damaged
-    ExitNotConnected = 3, // the instrument was not found (read)
-    ExitDeviceFailed = 4, // the exchange with the instrument failed or its reply was refused (read)
+    ExitNotConnected = 3, // the instrument was not found (read, materials)
+    ExitDeviceFailed = 4, // the exchange with the instrument failed or its reply was refused
     ExitOutputFailed = 5  // standard output cannot be written
 };
 
@@ -43,5 +43,7 @@ int runExport(const QStringList& args);
 extern const char* const kExportHelp;
 int runRead(const QStringList& args);
 extern const char* const kReadHelp;
+int runMaterials(const QStringList& args);
+extern const char* const kMaterialsHelp;
 
 } // namespace cli

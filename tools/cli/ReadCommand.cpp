@@ -1,25 +1,19 @@
 // talvosb7-cli read: the instrument's archive into a project file, through the same exchange
 // thread, events, hand-overs and archive merge as the program's read command.
 #include "tools/cli/CliCommand.h"
+#include "tools/cli/CliDevice.h"
 
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/Prompter.h"
-#include "core/StatusSink.h"
-#include "device/DeviceEvents.h"
-#include "device/HandOverStatusSink.h"
-#include "device/LibUSB.h"
 #include "device/USBThread.h"
 #include "project/ArchiveDeviceSink.h"
 #include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cmath>
 
 namespace cli {
 
@@ -48,34 +42,6 @@ const char* const kReadHelp =
     "was), 5 standard output cannot be written.\n";
 
 namespace {
-
-constexpr double kDefaultWaitSeconds = 10.0;
-constexpr int kThreadEndWaitMs = 30000;
-
-// The exchange's messages on standard error, each once in a row (the not-connected text comes
-// every cycle while the instrument is missing).
-class StderrStatus final : public StatusSink {
-public:
-    void SetStatusBarGeneral(const QString& text) override { print(text); }
-    void PrintErrorToStatusBar(const QString& text) override { print(text); }
-    void ProgressStart() override {}
-    void ProgressSet(int) override {}
-    void ProgressHide() override {}
-    void LinkRed() override {}
-    void LinkYellow() override {}
-    void LinkGreen() override {}
-    void LinkGrey() override {}
-
-    void print(const QString& text) {
-        if (text.isEmpty() || text == last_)
-            return;
-        last_ = text;
-        writeErr(text + QLatin1Char('\n'));
-    }
-
-private:
-    QString last_;
-};
 
 // Nobody to ask: every box is written to standard error and answered No, else Cancel.
 class NonInteractivePrompter final : public Prompter {
@@ -107,21 +73,11 @@ struct ReadOptions {
 
 QString parseReadArgs(const QStringList& args, ReadOptions& options) {
     for (qsizetype i = 0; i < args.size(); ++i) {
-        QString arg = args.at(i);
-        if (arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait="))) {
-            QString value;
-            if (arg.contains(QLatin1Char('=')))
-                value = arg.section(QLatin1Char('='), 1);
-            else if (i + 1 < args.size())
-                value = args.at(++i);
-            else
-                return QStringLiteral("option '--wait' needs a value");
-            bool ok = false;
-            options.waitSeconds = value.toDouble(&ok);
-            if (!ok || !std::isfinite(options.waitSeconds) || options.waitSeconds < 0 ||
-                options.waitSeconds > 86400)
-                return QStringLiteral("--wait: '%1' is not a number of seconds").arg(value);
-        } else if (const QString error = takeProjectArgument(arg, options.project); !error.isEmpty()) {
+        QString error;
+        if (takeWaitOption(args, i, options.waitSeconds, error)) {
+            if (!error.isEmpty())
+                return error;
+        } else if (error = takeProjectArgument(args.at(i), options.project); !error.isEmpty()) {
             return error;
         }
     }
@@ -169,55 +125,20 @@ int runRead(const QStringList& args) {
     ResetMergeCounters();
 
     // The exchange thread as the program runs it, without its start-up pause.
-    DeviceState = 0;
-    DeviceEvents events;
-    events.CreateMyEvents();
-    QObject mainThread;
-    HandOverStatusSink handOver(status, &mainThread);
+    DeviceSession session(status);
     NoDisplay noDisplay;
-    ArchiveDeviceSink records(handOver, noDisplay);
-    USBThreadTimings timings;
-    timings.startPauseMs = 0;
-    USBThread thread(events, handOver, records, clock, nullptr, timings);
-    thread.start();
-
-    // Give up while the instrument has not been found (or the library not loaded) by the deadline;
-    // once the exchange runs it is let finish.
-    const QDeadlineTimer deadline(qint64(options.waitSeconds * 1000.0));
-    uint8_t stateAtEnd = 0;
-    const DeviceOutcome outcome = RunDeviceRequest(events, DeviceRequest::DataRead, [&] {
-        stateAtEnd = DeviceState.load();
-        const bool searching = stateAtEnd == DeviceStates::Connect ||
-                               stateAtEnd == DeviceStates::LoadLibrary || stateAtEnd == DeviceStates::Idle;
-        return !(searching && deadline.hasExpired());
-    });
-    events.CloseMyEvents();
-    thread.stopAndWait(kThreadEndWaitMs, &mainThread);
-
-    switch (outcome) {
-    case DeviceOutcome::Done:
-        break;
-    case DeviceOutcome::Empty:
+    ArchiveDeviceSink records(session.handOver(), noDisplay);
+    const DeviceOutcome outcome = session.run(DeviceRequest::DataRead, options.waitSeconds, &records);
+    if (outcome == DeviceOutcome::Empty)
         ResetMergeCounters(); // nothing to read: nothing counted
-        break;
-    case DeviceOutcome::Abandoned:
-        if (stateAtEnd == DeviceStates::LoadLibrary)
-            status.print(QStringLiteral("talvosb7-cli: the USB library \"%1\" cannot be loaded")
-                             .arg(LibUSB::libraryFileName()));
-        status.print(LibUSB::notConnectedText());
-        return ExitNotConnected;
-    case DeviceOutcome::Failed:
-        status.print(ExchangeFailedText(thread.failureCode()));
-        return ExitDeviceFailed;
-    case DeviceOutcome::Rejected:
-        return ExitDeviceFailed; // the refusal's messages are on standard error
-    }
+    else if (outcome != DeviceOutcome::Done)
+        return session.failureExit(outcome);
 
     if (!SaveProjectFile(path, prompter))
         return fileError(path, QStringLiteral("cannot write the project file"));
     const QString summary =
         QStringLiteral("Read %1, added %2, matched %3\n").arg(ReadCount).arg(AddedCount).arg(MatchCount);
-    if (!writeOut((IdentityText(thread.identity()) + QLatin1Char('\n') + summary).toUtf8())) {
+    if (!writeOut((IdentityText(session.identity()) + QLatin1Char('\n') + summary).toUtf8())) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
         return ExitOutputFailed;
     }

@@ -15,6 +15,9 @@ const Command kCommands[] = {
     {"read", "PROJECT [--wait SECONDS]",
      "read the connected instrument's archive into a project file (created when missing)", runRead,
      kReadHelp},
+    {"materials", "read FILE | write FILE | show [FILE] [--wait SECONDS]",
+     "the instrument's table of materials to, from or out of a material parameter file", runMaterials,
+     kMaterialsHelp},
 };
 
 QByteArray generalHelp() {
@@ -26,8 +29,8 @@ QByteArray generalHelp() {
         text += QByteArray("  ") + c.name + ' ' + c.synopsis + "\n      " + c.summary + "\n";
     text += "\n"
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
-            "3 the instrument was not found (read), 4 the exchange with the instrument failed\n"
-            "(read), 5 standard output cannot be written.\n";
+            "3 the instrument was not found (read, materials), 4 the exchange with the instrument\n"
+            "failed or was refused (read, materials), 5 standard output cannot be written.\n";
     return text;
 }
 } // namespace
