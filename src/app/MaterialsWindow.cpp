@@ -10,6 +10,7 @@
 #include "settings/MainWindowSettings.h"
 #include "settings/SettingsIni.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -101,6 +102,12 @@ TfrmMaterialsParam::TfrmMaterialsParam(TForm1& form) : QWidget(&form, Qt::Window
     btnToFile = button("btnToFile", 122, 228, &TfrmMaterialsParam::btnToFileClick);
     btnDefault = button("btnDefault", 232, 196, &TfrmMaterialsParam::btnDefaultClick);
     btnClose = button("btnClose", 232, 228, &TfrmMaterialsParam::btnCloseClick);
+
+    // F1: the program's help, as in the main window.
+    auto* helpKey = new QAction(this);
+    helpKey->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(helpKey, &QAction::triggered, &form_, &TForm1::FormHelp);
+    addAction(helpKey);
 
     FormCreate();
 }
