@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
     libusb-dev libusb-0.1-4
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libgif-dev
+    libgif-dev fonts-liberation2 poppler-utils
     xvfb xauth
 )
 missing=()

@@ -16,11 +16,6 @@ void TForm1::ActionScreenshotExecute() {}        // not built yet
 
 // The results table, comments, undo and redo are in FormMainTable.cpp and FormMainComments.cpp.
 
-// --- report --------------------------------------------------------------------------------------
-
-void TForm1::ActionReportExecute() {}              // not built yet
-void TForm1::LoadReportResource(const QString&) {} // not built yet
-
 // --- about box and help --------------------------------------------------------------------------
 
 void TForm1::ActionHelpChmExecute() {} // not built yet

@@ -102,12 +102,6 @@ inline constexpr MsgPair MsgBlockSortedBy{"Блок отсортирован п�
                                           "The block is sorted by the column \""};
 inline constexpr MsgPair MsgSortedByDateTimeNumber{"Блок отсортирован по столбцам \"Дата-Время-Номер\"",
                                                    "The block is sorted by the columns \"Date-Time-Number\""};
-// The undo step of a sort: shown after undo, shown after redo, hint of Undo, hint of Redo.
-inline constexpr MsgPair MsgSortingCanceled{"Сортировка отменена", "Sorting canceled"};
-inline constexpr MsgPair MsgSortingRestored{"Сортировка восстановлена", "Sorting restored"};
-inline constexpr MsgPair MsgCancelSorting{"Отмена сортировки", "Cancel sorting"};
-inline constexpr MsgPair MsgRestoreSorting{"Восстановление сортировки", "Restore sorting"};
-
 // "Table sorting..." or "Block sorting...".
 QString SortRunningText(bool block);
 // The running text followed by the percent, e.g. "Table sorting...37%".

@@ -16,7 +16,7 @@ enum ExitCode {
     ExitBadFile = 2,      // a file cannot be opened or is damaged
     ExitNotConnected = 3, // the instrument was not found (read, materials)
     ExitDeviceFailed = 4, // the exchange with the instrument failed or its reply was refused
-    ExitOutputFailed = 5  // standard output cannot be written
+    ExitOutputFailed = 5  // standard output (or the report's output file) cannot be written
 };
 
 struct Command {
@@ -42,6 +42,8 @@ QString takeProjectArgument(const QString& arg, QString& project);
 int runExport(const QStringList& args);
 extern const char* const kExportHelp;
 int runRead(const QStringList& args);
+int runReport(const QStringList& args);
+extern const char* const kReportHelp;
 extern const char* const kReadHelp;
 int runMaterials(const QStringList& args);
 extern const char* const kMaterialsHelp;

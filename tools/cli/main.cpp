@@ -3,8 +3,12 @@
 #include "tools/cli/CliCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 #include <cstdio>
+#include <string_view>
 
 namespace cli {
 
@@ -15,6 +19,10 @@ const Command kCommands[] = {
     {"read", "PROJECT [--wait SECONDS]",
      "read the connected instrument's archive into a project file (created when missing)", runRead,
      kReadHelp},
+    {"report",
+     "PROJECT -o OUT [--format pdf|txt|bmp|jpeg|gif|png] [--lang en|ru] [--comments]\n"
+     "         [--project-comment] [--rows FIRST-LAST]",
+     "write the results report of a project file as PDF, text or pictures", runReport, kReportHelp},
     {"materials", "read FILE | write FILE | show [FILE] [--wait SECONDS]",
      "the instrument's table of materials to, from or out of a material parameter file", runMaterials,
      kMaterialsHelp},
@@ -30,7 +38,8 @@ QByteArray generalHelp() {
     text += "\n"
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
             "3 the instrument was not found (read, materials), 4 the exchange with the instrument\n"
-            "failed or was refused (read, materials), 5 standard output cannot be written.\n";
+            "failed or was refused (read, materials), 5 standard output (or the output file of\n"
+            "report) cannot be written.\n";
     return text;
 }
 } // namespace
@@ -70,7 +79,16 @@ QString takeProjectArgument(const QString& arg, QString& project) {
 } // namespace cli
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The report lays out and paints text, which needs the font database of a QGuiApplication;
+    // it runs on the offscreen platform so that no display is needed.
+    const bool needsGui = argc > 1 && std::string_view(argv[1]) == "report";
+    if (needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (needsGui)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     if (args.isEmpty())

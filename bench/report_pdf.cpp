@@ -1,0 +1,162 @@
+// The results report: 1,000 results laid out and written as PDF (target: at most 1 s and at most
+// 3 times what Qt needs to paint the same cell texts and frames into a QPdfWriter without any
+// layout), and the layout of 10,000 results (target: at most 1 s, prepared report at most 100 MB).
+#include "report/ReportBuilder.h"
+#include "report/ReportPainter.h"
+#include "report/ReportWriters.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Text needs the font database of a QGuiApplication; it is made before any benchmark runs so
+// that the benchmarks that want a QCoreApplication take it.
+const bool kGuiReady = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "talvo_bench";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv); // lives to the end of the process
+    return true;
+}();
+
+ReportInput benchInput(int rows) {
+    ReportInput input;
+    const char* titles[] = {"No.",   "Date",     "Time",   "Material",   "Force, kN", "Strength, MPa",
+                            "Class", "Slip, mm", "Anchor", "Conditions", "Age",       "Temperature"};
+    for (const char* title : titles)
+        input.titles.append(QString::fromLatin1(title));
+    input.rowCount = rows;
+    input.cell = [](int column, int k) {
+        switch (column) {
+        case 0:
+            return QString::number(k + 1);
+        case 1:
+            return QStringLiteral("2024.03.%1").arg(1 + k % 28, 2, 10, QLatin1Char('0'));
+        case 2:
+            return QStringLiteral("14:%1:05").arg(k % 60, 2, 10, QLatin1Char('0'));
+        case 3:
+            return QStringLiteral("Бетон тяжёлый %1").arg(k % 8);
+        case 6:
+            return QStringLiteral("B 25");
+        default:
+            return QString::number(10.0 + (k % 400) * 0.125, 'f', 3);
+        }
+    };
+    input.comment = [](int k) {
+        return k % 5 == 0 ? QStringLiteral("Column C%1, level 2").arg(k) : QString();
+    };
+    input.addComments = true;
+    input.autoWidth = true;
+    input.reportTitle = QStringLiteral("Talvo-SB.7. Anchor pull-out measurements.");
+    input.printed = QDateTime(QDate(2024, 3, 5), QTime(9, 7));
+    return input;
+}
+
+// Qt alone: the same cell texts and frames of every row, 30 rows a page, fixed row height.
+void paintWithoutLayout(const ReportInput& input, QIODevice* device) {
+    QPdfWriter writer(device);
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    painter.scale(600.0 / 96, 600.0 / 96);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(10 * 96.0 / 600);
+    painter.setFont(font);
+    const QList<int> widths = ReportColumnWidths({}, true, true, 1122.5);
+    for (int k = 0; k < input.rowCount; ++k) {
+        if (k > 0 && k % 30 == 0)
+            writer.newPage();
+        const double y = 60 + (k % 30) * 20;
+        double x = 76;
+        for (int c = 0; c < widths.size(); ++c) {
+            const QRectF box(x, y, widths[c], 20);
+            painter.drawRect(box);
+            painter.drawText(box, Qt::AlignCenter, c < 12 ? input.cell(c, k) : input.comment(k));
+            x += widths[c];
+        }
+    }
+}
+
+double qtAloneSeconds(int rows) {
+    static double seconds = [rows] {
+        const ReportInput input = benchInput(rows);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QElapsedTimer timer;
+        timer.start();
+        paintWithoutLayout(input, &buffer);
+        return timer.nsecsElapsed() / 1e9;
+    }();
+    return seconds;
+}
+
+void BM_ReportPdf1000(benchmark::State& state) {
+    const ReportInput input = benchInput(1000);
+    int pages = 0;
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const PreparedReport report = LayoutReport(BuildResultsReport(input));
+        pages = report.pageCount();
+        WriteReportPdf(report, &buffer);
+        benchmark::DoNotOptimize(buffer.size());
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    state.counters["pages"] = pages;
+    state.counters["ratio_to_qt_alone"] = total / double(state.iterations()) / qtAloneSeconds(1000);
+}
+BENCHMARK(BM_ReportPdf1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_QtPdfWithoutLayout1000(benchmark::State& state) {
+    const ReportInput input = benchInput(1000);
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        paintWithoutLayout(input, &buffer);
+        benchmark::DoNotOptimize(buffer.size());
+    }
+}
+BENCHMARK(BM_QtPdfWithoutLayout1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+qint64 peakRssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+void BM_ReportLayout10000(benchmark::State& state) {
+    const ReportInput input = benchInput(10000);
+    const ReportDefinition definition = BuildResultsReport(input);
+    qint64 bytes = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        const PreparedReport report = LayoutReport(definition);
+        bytes = report.approximateBytes();
+        pages = report.pageCount();
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["pages"] = pages;
+    state.counters["prepared_MB"] = double(bytes) / (1024 * 1024);
+    state.counters["process_peak_MB"] = double(peakRssKb()) / 1024;
+}
+BENCHMARK(BM_ReportLayout10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

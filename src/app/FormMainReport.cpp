@@ -1,0 +1,45 @@
+// The main window's Print Report command: the report of the open project's results, built from
+// the grid's texts, shown in the preview, and the report texts of the language folder.
+#include "app/FormMain.h"
+#include "app/ReportPreview.h"
+
+#include "core/Paths.h"
+#include "lang/LangFiles.h"
+#include "project/CommentStore.h"
+#include "project/ProjectFile.h"
+#include "report/ReportCommand.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include <memory>
+
+void TForm1::ActionReportExecute() {
+    ReportRange range;
+    if (StartReport(ProjectFilePath, grid_, prompter(), ApplicationTitle, range) != ReportStart::Ready)
+        return;
+    ReportInput input = ReportInputFromGrid(grid_, range);
+    // "Ci": ReadResultComment(ReportFirstRow + k - 1), with the comment file read once.
+    const auto comments = std::make_shared<ResultCommentReader>();
+    input.comment = [comments, first = range.firstRow](int k) { return comments->comment(first + k - 1); };
+    input.reportTitle = GetLangMessage(QStringLiteral("ReportTitle"));
+    input.commentTitle = GetLangMessage(QStringLiteral("Comment"));
+    input.projectComment = MemoComment ? MemoComment->toPlainText() : QString();
+    input.addProjectComment = itmConfReportAddProjComment && itmConfReportAddProjComment->isChecked();
+    input.addComments = itmConfReportAddComments && itmConfReportAddComments->isChecked();
+    input.autoWidth = itmConfReportAutoWidth && itmConfReportAutoWidth->isChecked();
+    for (int c = 0; c < grid_.ColCount(); ++c)
+        input.gridColumnWidths.append(StringGridOSView ? StringGridOSView->columnWidth(c) : 0);
+    input.languageIndex = LanguageIndex;
+    input.printed = clock().now();
+
+    ReportPreview preview(LayoutReport(BuildResultsReport(input)), prompter(), this);
+    ShowReportPreview(preview);
+    SetStatusBarGeneral(ReportStatusText(ProjectFilePath));
+}
+
+void TForm1::LoadReportResource(const QString& path) {
+    LoadReportTexts(path); // a file that cannot be read leaves the texts as they are
+}

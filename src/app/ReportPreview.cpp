@@ -1,0 +1,548 @@
+#include "app/ReportPreview.h"
+
+#include "core/Paths.h"
+#include "core/Prompter.h"
+#include "report/ReportPainter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+// --- texts --------------------------------------------------------------------------------------
+
+namespace {
+
+struct ReportTextEntry {
+    const char* key;
+    MsgPair text;
+};
+
+const ReportTextEntry kReportTexts[] = {
+    {"Preview", {"Предварительный просмотр", "Preview"}},
+    {"Print", {"Печать", "Print"}},
+    {"Load", {"Открыть", "Open"}},
+    {"Save", {"Сохранить", "Save"}},
+    {"Export", {"Экспорт", "Export"}},
+    {"QuickExport", {"Быстрый экспорт в PDF", "Quick export to PDF"}},
+    {"Zoom", {"Масштаб", "Zoom"}},
+    {"WholePage", {"Страница целиком", "Whole page"}},
+    {"PageWidth", {"По ширине страницы", "Page width"}},
+    {"Find", {"Найти", "Find"}},
+    {"FindNext", {"Найти далее", "Find next"}},
+    {"FindPrevious", {"Найти назад", "Find previous"}},
+    {"NotFound", {"Текст не найден: ", "Text not found: "}},
+    {"FirstPage", {"Первая страница", "First page"}},
+    {"PriorPage", {"Предыдущая страница", "Previous page"}},
+    {"NextPage", {"Следующая страница", "Next page"}},
+    {"LastPage", {"Последняя страница", "Last page"}},
+    {"PdfFile", {"Файл PDF", "PDF file"}},
+    {"BmpFile", {"Рисунок BMP", "BMP picture"}},
+    {"JpegFile", {"Рисунок JPEG", "JPEG picture"}},
+    {"GifFile", {"Рисунок GIF", "GIF picture"}},
+    {"TextFile", {"Текстовый файл", "Text file"}},
+    {"PreparedFile", {"Готовый отчет", "Prepared report"}},
+    {"AllPages", {"Все страницы", "All pages"}},
+    {"FromPage", {"С страницы", "From page"}},
+    {"ToPage", {"По страницу", "To page"}},
+    {"Resolution", {"Разрешение, точек на дюйм", "Resolution, dots per inch"}},
+    {"Quality", {"Качество JPEG", "JPEG quality"}},
+    {"Options", {"Параметры экспорта", "Export options"}},
+    {"CantLoad", {"Не удалось открыть отчет: ", "Cannot open the report: "}},
+    {"CantWrite", {"Не удалось записать: ", "Cannot write: "}},
+    {"PrintFailed", {"Не удалось напечатать отчет", "The report could not be printed"}},
+};
+
+QHash<QString, QString>& overrides() {
+    static QHash<QString, QString> texts;
+    return texts;
+}
+
+} // namespace
+
+QString ReportText(const char* key) {
+    const QString name = QString::fromLatin1(key);
+    const auto found = overrides().constFind(name);
+    if (found != overrides().constEnd() && !found.value().isEmpty())
+        return found.value();
+    for (const ReportTextEntry& entry : kReportTexts)
+        if (name == QLatin1String(entry.key))
+            return Msg(entry.text);
+    return name;
+}
+
+bool LoadReportTexts(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QHash<QString, QString> texts;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')) ||
+            eq <= 0)
+            continue;
+        texts.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    overrides() = texts;
+    return true;
+}
+
+// --- the pages ------------------------------------------------------------------------------------
+
+constexpr int kPageGap = 12;
+
+// All pages one below the other; paints only the pages in the exposed area.
+class ReportPagesWidget : public QWidget {
+public:
+    explicit ReportPagesWidget(ReportPreview& preview) : QWidget(nullptr), preview_(preview) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    double zoom = 1.0;
+    ReportFindHit highlight;
+    int paintedPages = 0; // pages painted by the last paint event
+
+    QRect pageRect(int page) const {
+        int y = kPageGap;
+        const PreparedReport& report = preview_.report();
+        for (int p = 0; p < page && p < report.pageCount(); ++p)
+            y += pixels(report.pages.at(p).size.height()) + kPageGap;
+        const QSizeF size = report.pages.value(page).size;
+        const int w = pixels(size.width());
+        return QRect(std::max(kPageGap, (width() - w) / 2), y, w, pixels(size.height()));
+    }
+    QSize contentSize() const {
+        int w = 0, h = kPageGap;
+        for (const ReportPage& page : preview_.report().pages) {
+            w = std::max(w, pixels(page.size.width()));
+            h += pixels(page.size.height()) + kPageGap;
+        }
+        return QSize(w + 2 * kPageGap, h);
+    }
+    int pageAt(int y) const {
+        for (int p = 0; p < preview_.report().pageCount(); ++p)
+            if (y < pageRect(p).bottom() + kPageGap)
+                return p;
+        return std::max(0, preview_.report().pageCount() - 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), QColor(128, 128, 128));
+        paintedPages = 0;
+        const PreparedReport& report = preview_.report();
+        for (int p = 0; p < report.pageCount(); ++p) {
+            const QRect r = pageRect(p);
+            if (r.top() > event->rect().bottom())
+                break;
+            if (!r.intersects(event->rect()))
+                continue;
+            painter.fillRect(r, Qt::white);
+            painter.save();
+            painter.translate(r.topLeft());
+            painter.setClipRect(QRect(QPoint(0, 0), r.size()));
+            PaintReportPage(painter, report, p, logicalDpiX(), zoom,
+                            ReportHighlight{highlight.page, highlight.textIndex});
+            painter.restore();
+            ++paintedPages;
+        }
+    }
+
+private:
+    int pixels(double units) const { return int(std::ceil(units * zoom)); }
+    ReportPreview& preview_;
+};
+
+// --- the window ----------------------------------------------------------------------------------
+
+ReportPreview::ReportPreview(PreparedReport report, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), report_(std::move(report)), prompter_(prompter) {
+    setWindowTitle(ReportText("Preview"));
+    setObjectName(QStringLiteral("frxPreview"));
+    resize(1000, 700);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    toolBar_ = new QToolBar(this);
+    layout->addWidget(toolBar_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // no zoom to fit that toggles the bar
+    pages_ = new ReportPagesWidget(*this);
+    scroll_->setWidget(pages_);
+    scroll_->viewport()->installEventFilter(this);
+    layout->addWidget(scroll_, 1);
+
+    const auto add = [&](const char* name, const char* key, auto slot) {
+        QAction* action = toolBar_->addAction(ReportText(key), this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(ReportText(key));
+        return action;
+    };
+    add("btnPrint", "Print", [this] { printReport(); })->setShortcut(QKeySequence::Print);
+    add("btnLoad", "Load", [this] { loadReport(); });
+    add("btnSave", "Save", [this] { saveReport(); });
+    // Export: a menu of the five formats.
+    auto* exportButton = new QToolButton(toolBar_);
+    exportButton->setObjectName(QStringLiteral("btnExport"));
+    exportButton->setText(ReportText("Export"));
+    exportButton->setPopupMode(QToolButton::InstantPopup);
+    auto* exportMenu = new QMenu(exportButton);
+    const std::pair<ExportKind, const char*> kinds[] = {{ExportKind::Pdf, "PdfFile"},
+                                                        {ExportKind::Bmp, "BmpFile"},
+                                                        {ExportKind::Jpeg, "JpegFile"},
+                                                        {ExportKind::Gif, "GifFile"},
+                                                        {ExportKind::Text, "TextFile"}};
+    for (const auto& [kind, key] : kinds) {
+        const ExportKind k = kind;
+        exportMenu->addAction(ReportText(key), this, [this, k] { exportReport(k); });
+    }
+    exportButton->setMenu(exportMenu);
+    toolBar_->addWidget(exportButton);
+    add("btnQuickExport", "QuickExport", [this] { quickExport(); });
+    toolBar_->addSeparator();
+
+    zoomBox_ = new QComboBox(toolBar_);
+    zoomBox_->setObjectName(QStringLiteral("btnZoom"));
+    zoomBox_->setToolTip(ReportText("Zoom"));
+    zoomBox_->addItem(ReportText("WholePage"));
+    zoomBox_->addItem(ReportText("PageWidth"));
+    for (const int percent : {25, 50, 75, 100, 150, 200})
+        zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent);
+    zoomBox_->setCurrentIndex(1);
+    connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
+        if (index == 0)
+            setZoom(ZoomMode::WholePage);
+        else if (index == 1)
+            setZoom(ZoomMode::PageWidth);
+        else
+            setZoom(ZoomMode::Percent, zoomBox_->itemData(index).toInt());
+    });
+    toolBar_->addWidget(zoomBox_);
+    toolBar_->addSeparator();
+
+    findEdit_ = new QLineEdit(toolBar_);
+    findEdit_->setObjectName(QStringLiteral("btnFind"));
+    findEdit_->setPlaceholderText(ReportText("Find"));
+    findEdit_->setMaximumWidth(160);
+    toolBar_->addWidget(findEdit_);
+    connect(findEdit_, &QLineEdit::returnPressed, this, [this] { find(findEdit_->text()); });
+    add("btnFindNext", "FindNext", [this] { find(findEdit_->text()); })->setShortcut(QKeySequence::FindNext);
+    add("btnFindPrevious", "FindPrevious", [this] {
+        find(findEdit_->text(), true);
+    })->setShortcut(QKeySequence::FindPrevious);
+    toolBar_->addSeparator();
+
+    add("btnFirst", "FirstPage", [this] { setCurrentPage(0); })->setText(QStringLiteral("|<"));
+    add("btnPrior", "PriorPage", [this] { setCurrentPage(currentPage_ - 1); })->setText(QStringLiteral("<"));
+    pageSpin_ = new QSpinBox(toolBar_);
+    pageSpin_->setObjectName(QStringLiteral("edtPage"));
+    connect(pageSpin_, &QSpinBox::editingFinished, this, [this] { setCurrentPage(pageSpin_->value() - 1); });
+    toolBar_->addWidget(pageSpin_);
+    add("btnNext", "NextPage", [this] { setCurrentPage(currentPage_ + 1); })->setText(QStringLiteral(">"));
+    add("btnLast", "LastPage", [this] {
+        setCurrentPage(report_.pageCount() - 1);
+    })->setText(QStringLiteral(">|"));
+
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        currentPage_ = pages_->pageAt(value + scroll_->viewport()->height() / 3);
+        updateNavigator();
+    });
+    setReport(std::move(report_));
+}
+
+ReportPreview::~ReportPreview() = default;
+
+int ReportPreview::pagesPaintedLast() const {
+    return pages_->paintedPages;
+}
+
+void ReportPreview::setReport(PreparedReport report) {
+    report_ = std::move(report);
+    hit_ = {};
+    pages_->highlight = {};
+    currentPage_ = 0;
+    applyZoom();
+    updateNavigator();
+    scroll_->verticalScrollBar()->setValue(0);
+}
+
+void ReportPreview::updateNavigator() {
+    const QSignalBlocker block(pageSpin_);
+    pageSpin_->setRange(report_.pageCount() > 0 ? 1 : 0, report_.pageCount());
+    pageSpin_->setSuffix(QStringLiteral(" / %1").arg(report_.pageCount()));
+    pageSpin_->setValue(currentPage_ + 1);
+}
+
+void ReportPreview::setCurrentPage(int page) {
+    if (report_.pageCount() == 0)
+        return;
+    currentPage_ = std::clamp(page, 0, report_.pageCount() - 1);
+    scrollToPage(currentPage_);
+    updateNavigator();
+}
+
+void ReportPreview::scrollToPage(int page) {
+    const int target = pages_->pageRect(page).top() - kPageGap;
+    const QSignalBlocker block(scroll_->verticalScrollBar());
+    scroll_->verticalScrollBar()->setValue(target);
+}
+
+void ReportPreview::setZoom(ZoomMode mode, int percent) {
+    zoomMode_ = mode;
+    zoomPercent_ = std::clamp(percent, 10, 800);
+    applyZoom();
+}
+
+void ReportPreview::applyZoom() {
+    const QSizeF page = report_.pages.isEmpty() ? A4Landscape() : report_.pages.first().size;
+    const QSize view = scroll_->viewport()->size() - QSize(2 * kPageGap, 2 * kPageGap);
+    switch (zoomMode_) {
+    case ZoomMode::WholePage:
+        zoom_ = std::min(view.width() / page.width(), view.height() / page.height());
+        break;
+    case ZoomMode::PageWidth:
+        zoom_ = view.width() / page.width();
+        break;
+    case ZoomMode::Percent:
+        zoom_ = zoomPercent_ / 100.0;
+        break;
+    }
+    zoom_ = std::clamp(zoom_, 0.05, 8.0);
+    pages_->zoom = zoom_;
+    pages_->resize(std::max(pages_->contentSize().width(), scroll_->viewport()->width()),
+                   pages_->contentSize().height());
+    scrollToPage(currentPage_);
+    pages_->update();
+}
+
+QSizeF ReportPreview::A4Landscape() {
+    return QSizeF(1122.5, 793.7);
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    applyZoom();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && zoomMode_ != ZoomMode::Percent)
+        applyZoom();
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int percent = int(std::lround(zoom_ * 100));
+            setZoom(ZoomMode::Percent, wheel->angleDelta().y() > 0 ? percent + 10 : percent - 10);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ReportPreview::find(const QString& text, bool backwards) {
+    const ReportFindHit hit = FindInReport(report_, text, hit_, backwards);
+    hit_ = hit;
+    pages_->highlight = hit;
+    if (!hit.found()) {
+        pages_->update();
+        return false;
+    }
+    const QRect page = pages_->pageRect(hit.page);
+    const QRectF box = report_.pages.at(hit.page).texts.at(hit.textIndex).box;
+    scroll_->ensureVisible(page.left() + int(box.center().x() * zoom_),
+                           page.top() + int(box.center().y() * zoom_), 50, 50);
+    currentPage_ = hit.page;
+    updateNavigator();
+    pages_->update();
+    return true;
+}
+
+void ReportPreview::showError(const QString& text) {
+    prompter_.messageBox(
+        MessageBoxRequest{text, ApplicationTitle, {PromptButton::Ok}, PromptIcon::Error, PromptButton::Ok});
+}
+
+void ReportPreview::printReport() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setFullPage(true);
+    printer.setFromTo(1, report_.pageCount());
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, report_.pageCount());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ReportPageRange range;
+    if (printer.printRange() == QPrinter::PageRange)
+        range = ReportPageRange{printer.fromPage() - 1, printer.toPage() - 1};
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        showError(ReportText("PrintFailed"));
+        return;
+    }
+    const QList<int> pages = range.pagesOf(report_.pageCount());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !printer.newPage()) {
+            showError(ReportText("PrintFailed"));
+            return;
+        }
+        PaintReportPage(painter, report_, pages.at(i), printer.resolution());
+    }
+    painter.end();
+}
+
+namespace {
+QString filterOf(const char* key, const char* pattern) {
+    return ReportText(key) + QStringLiteral(" (") + QLatin1String(pattern) + QLatin1Char(')');
+}
+} // namespace
+
+void ReportPreview::loadReport() {
+    FileDialogRequest request;
+    request.title = ReportText("Load");
+    request.filters = {filterOf("PreparedFile", "*.talvorep")};
+    const QString path = prompter_.openFileName(request);
+    if (path.isEmpty())
+        return;
+    PreparedReport loaded;
+    const ReportWriteResult result = LoadPreparedReport(path, loaded);
+    if (!result.ok) {
+        showError(ReportText("CantLoad") + result.error);
+        return;
+    }
+    setReport(std::move(loaded));
+}
+
+void ReportPreview::saveReport() {
+    FileDialogRequest request;
+    request.title = ReportText("Save");
+    request.filters = {filterOf("PreparedFile", "*.talvorep")};
+    request.defaultSuffix = QString::fromLatin1(kPreparedReportExtension);
+    const QString path = prompter_.saveFileName(request);
+    if (path.isEmpty())
+        return;
+    const ReportWriteResult result = SavePreparedReport(report_, path);
+    if (!result.ok)
+        showError(ReportText("CantWrite") + result.error);
+}
+
+bool ReportPreview::askOptions(ExportKind kind, ReportExportOptions& options) {
+    if (optionsAsker_)
+        return optionsAsker_(kind, options);
+    QDialog dialog(this);
+    dialog.setWindowTitle(ReportText("Options"));
+    auto* form = new QFormLayout(&dialog);
+    auto* from = new QSpinBox(&dialog);
+    auto* to = new QSpinBox(&dialog);
+    from->setRange(1, std::max(1, report_.pageCount()));
+    to->setRange(1, std::max(1, report_.pageCount()));
+    to->setValue(report_.pageCount());
+    form->addRow(
+        new QLabel(ReportText("AllPages") + QStringLiteral(": ") + QString::number(report_.pageCount())));
+    form->addRow(ReportText("FromPage"), from);
+    form->addRow(ReportText("ToPage"), to);
+    QSpinBox* dpi = nullptr;
+    QSpinBox* quality = nullptr;
+    if (kind == ExportKind::Bmp || kind == ExportKind::Jpeg || kind == ExportKind::Gif) {
+        dpi = new QSpinBox(&dialog);
+        dpi->setRange(36, 600);
+        dpi->setValue(int(options.dpi));
+        form->addRow(ReportText("Resolution"), dpi);
+    }
+    if (kind == ExportKind::Jpeg) {
+        quality = new QSpinBox(&dialog);
+        quality->setRange(10, 100);
+        quality->setValue(options.jpegQuality);
+        form->addRow(ReportText("Quality"), quality);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    options.range = ReportPageRange{from->value() - 1, std::max(from->value(), to->value()) - 1};
+    if (dpi)
+        options.dpi = dpi->value();
+    if (quality)
+        options.jpegQuality = quality->value();
+    return true;
+}
+
+ReportWriteResult ReportPreview::exportTo(ExportKind kind, const QString& path,
+                                          const ReportExportOptions& options) {
+    switch (kind) {
+    case ExportKind::Pdf:
+        return SaveReportPdf(report_, path, options.range);
+    case ExportKind::Text:
+        return SaveReportText(report_, path, options.range);
+    case ExportKind::Bmp:
+        return SaveReportImages(report_, path, ReportImageFormat::Bmp, options.dpi, options.range);
+    case ExportKind::Jpeg:
+        return SaveReportImages(report_, path, ReportImageFormat::Jpeg, options.dpi, options.range,
+                                options.jpegQuality);
+    case ExportKind::Gif:
+        return SaveReportImages(report_, path, ReportImageFormat::Gif, options.dpi, options.range);
+    }
+    return {};
+}
+
+void ReportPreview::exportReport(ExportKind kind) {
+    ReportExportOptions options;
+    if (!askOptions(kind, options))
+        return;
+    static const struct {
+        const char* key;
+        const char* pattern;
+        const char* suffix;
+    } kFiles[] = {{"PdfFile", "*.pdf", "pdf"},
+                  {"BmpFile", "*.bmp", "bmp"},
+                  {"JpegFile", "*.jpg", "jpg"},
+                  {"GifFile", "*.gif", "gif"},
+                  {"TextFile", "*.txt", "txt"}};
+    const auto& file = kFiles[int(kind)];
+    FileDialogRequest request;
+    request.title = ReportText("Export");
+    request.filters = {filterOf(file.key, file.pattern)};
+    request.defaultSuffix = QString::fromLatin1(file.suffix);
+    const QString path = prompter_.saveFileName(request);
+    if (path.isEmpty())
+        return;
+    const ReportWriteResult result = exportTo(kind, path, options);
+    if (!result.ok)
+        showError(ReportText("CantWrite") + result.error);
+}
+
+void ReportPreview::quickExport() {
+    FileDialogRequest request;
+    request.title = ReportText("QuickExport");
+    request.filters = {filterOf("PdfFile", "*.pdf")};
+    request.defaultSuffix = QStringLiteral("pdf");
+    const QString path = prompter_.saveFileName(request);
+    if (path.isEmpty())
+        return;
+    const ReportWriteResult result = exportTo(ExportKind::Pdf, path, {});
+    if (!result.ok)
+        showError(ReportText("CantWrite") + result.error);
+}
+
+std::function<void(ReportPreview&)> ShowReportPreview = [](ReportPreview& preview) { preview.exec(); };

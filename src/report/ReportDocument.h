@@ -1,0 +1,84 @@
+#pragma once
+// A prepared report: pages of drawing items (text runs, lines, rectangles), laid out once and
+// drawn by every output (preview, printer, PDF, images, text). Coordinates are layout units: one
+// unit is one screen pixel at 96 dpi (1/96 inch), measured from the paper's top-left corner.
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+
+inline constexpr double kReportUnitsPerInch = 96.0;
+inline constexpr double kReportUnitsPerMm = kReportUnitsPerInch / 25.4;
+
+// A font as the report names it; "Arial" is drawn with a metric-compatible face (ReportFonts.h).
+struct ReportFont {
+    QString family = QStringLiteral("Arial");
+    double pointSize = 10;
+    bool bold = false;
+    bool operator==(const ReportFont&) const = default;
+};
+
+enum class ReportBandKind : std::uint8_t { Title, PageHeader, MasterData, PageFooter };
+
+// One line of text in its box. The run belongs to a band instance (bandIndex counts the bands
+// on its page from 0) and to a column (memo index in its band) so that the text output can
+// rebuild the table.
+struct ReportTextRun {
+    QRectF box;
+    QString text;
+    std::uint16_t font = 0;  // index into PreparedReport::fonts
+    std::uint8_t hAlign = 0; // 0 left, 1 centre, 2 right
+    ReportBandKind band = ReportBandKind::MasterData;
+    std::int32_t bandIndex = 0;
+    std::int16_t column = 0;
+    std::int16_t lineInCell = 0;
+    bool operator==(const ReportTextRun&) const = default;
+};
+
+// The frame of a memo: which of its four sides are drawn.
+enum ReportFrameSide : std::uint8_t {
+    FrameLeft = 1,
+    FrameTop = 2,
+    FrameRight = 4,
+    FrameBottom = 8,
+    FrameAll = 15
+};
+
+struct ReportFrame {
+    QRectF box;
+    std::uint8_t sides = FrameAll;
+    bool operator==(const ReportFrame&) const = default;
+};
+
+struct ReportPage {
+    QSizeF size; // paper size in layout units
+    QList<ReportTextRun> texts;
+    QList<ReportFrame> frames;
+    bool operator==(const ReportPage&) const = default;
+};
+
+struct PreparedReport {
+    QList<ReportFont> fonts;
+    QList<ReportPage> pages;
+    bool operator==(const PreparedReport&) const = default;
+
+    int pageCount() const { return int(pages.size()); }
+    // Index of the font, added when new.
+    std::uint16_t fontIndex(const ReportFont& font);
+    // Approximate heap bytes held (for the memory figures of the benchmark).
+    qint64 approximateBytes() const;
+};
+
+// A text found in the report: page and index of the text run.
+struct ReportFindHit {
+    int page = -1;
+    int textIndex = -1;
+    bool found() const { return page >= 0; }
+    bool operator==(const ReportFindHit&) const = default;
+};
+// The next run holding `text` (case-insensitive) after `from` (or before it when backwards),
+// wrapping around the document; `from` not found starts at the beginning (or the end).
+ReportFindHit FindInReport(const PreparedReport& report, const QString& text, const ReportFindHit& from,
+                           bool backwards = false);

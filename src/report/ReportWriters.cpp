@@ -1,0 +1,429 @@
+#include "report/ReportWriters.h"
+
+#include "report/ReportPainter.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QMap>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr int kPdfDpi = 600;
+
+// Writes one file through QSaveFile: committed only when `write` succeeded.
+ReportWriteResult saveWith(const QString& path, const std::function<bool(QIODevice*)>& write) {
+    ReportWriteResult result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = QStringLiteral("cannot create \"%1\": %2").arg(path, file.errorString());
+        return result;
+    }
+    if (!write(&file)) {
+        file.cancelWriting();
+        result.error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+        return result;
+    }
+    if (!file.commit()) {
+        result.error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+        return result;
+    }
+    result.ok = true;
+    result.files.append(path);
+    return result;
+}
+
+} // namespace
+
+QList<int> ReportPageRange::pagesOf(int pageCount) const {
+    QList<int> pages;
+    const int from = std::max(0, first);
+    const int to = last < 0 ? pageCount - 1 : std::min(last, pageCount - 1);
+    for (int p = from; p <= to; ++p)
+        pages.append(p);
+    return pages;
+}
+
+// --- PDF --------------------------------------------------------------------------------------
+
+bool WriteReportPdf(const PreparedReport& report, QIODevice* device, const ReportPageRange& range,
+                    const QString& title) {
+    const QList<int> pages = range.pagesOf(report.pageCount());
+    if (pages.isEmpty())
+        return false;
+    QPdfWriter writer(device);
+    writer.setResolution(kPdfDpi);
+    writer.setCreator(QStringLiteral("Talvo-SB.7"));
+    writer.setTitle(title);
+    const auto pageSizeOf = [&](int p) {
+        const QSizeF size = report.pages.at(p).size;
+        return QPageSize(QSizeF(size.width() / kReportUnitsPerMm, size.height() / kReportUnitsPerMm),
+                         QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    };
+    writer.setPageLayout(QPageLayout(pageSizeOf(pages.first()), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(QPageLayout(pageSizeOf(pages.at(i)), QPageLayout::Portrait, QMarginsF()));
+            if (!writer.newPage())
+                return false;
+        }
+        PaintReportPage(painter, report, pages.at(i), kPdfDpi);
+    }
+    return painter.end();
+}
+
+ReportWriteResult SaveReportPdf(const PreparedReport& report, const QString& path,
+                                const ReportPageRange& range, const QString& title) {
+    return saveWith(path, [&](QIODevice* device) { return WriteReportPdf(report, device, range, title); });
+}
+
+// --- images -------------------------------------------------------------------------------------
+
+bool ReportImageFormatOf(const QString& extension, ReportImageFormat& format) {
+    const QString ext = extension.toLower();
+    if (ext == QLatin1String("bmp"))
+        format = ReportImageFormat::Bmp;
+    else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        format = ReportImageFormat::Jpeg;
+    else if (ext == QLatin1String("png"))
+        format = ReportImageFormat::Png;
+    else if (ext == QLatin1String("gif"))
+        format = ReportImageFormat::Gif;
+    else
+        return false;
+    return true;
+}
+
+QStringList ReportImageFileNames(const QString& path, int pageCount) {
+    if (pageCount <= 1)
+        return {path};
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    QString stem = path;
+    if (!suffix.isEmpty())
+        stem.chop(suffix.size() + 1);
+    QStringList names;
+    for (int p = 1; p <= pageCount; ++p)
+        names.append(suffix.isEmpty() ? QStringLiteral("%1_%2").arg(stem).arg(p)
+                                      : QStringLiteral("%1_%2.%3").arg(stem).arg(p).arg(suffix));
+    return names;
+}
+
+QImage RenderReportPage(const PreparedReport& report, int page, double dpi) {
+    if (page < 0 || page >= report.pageCount())
+        return {};
+    const QSizeF size = report.pages.at(page).size * (dpi / kReportUnitsPerInch);
+    QImage image(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())), QImage::Format_RGB32);
+    const int dpm = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintReportPage(painter, report, page, image.logicalDpiX());
+    painter.end();
+    return image;
+}
+
+namespace {
+int gifWrite(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* device = static_cast<QIODevice*>(gif->UserData);
+    return device->write(reinterpret_cast<const char*>(bytes), length) == length ? length : 0;
+}
+} // namespace
+
+bool WriteGif(const QImage& source, QIODevice* device) {
+    const QImage image =
+        source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (image.isNull())
+        return false;
+    QList<QRgb> table = image.colorTable();
+    table.resize(256, qRgb(255, 255, 255));
+    GifColorType colors[256];
+    for (int i = 0; i < 256; ++i)
+        colors[i] = GifColorType{GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])),
+                                 GifByteType(qBlue(table[i]))};
+    int error = 0;
+    GifFileType* gif = EGifOpen(device, gifWrite, &error);
+    if (!gif)
+        return false;
+    ColorMapObject* map = GifMakeMapObject(256, colors);
+    bool ok = map && EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < image.height(); ++y)
+        ok = EGifPutLine(gif, const_cast<GifByteType*>(image.constScanLine(y)), image.width()) == GIF_OK;
+    if (EGifCloseFile(gif, &error) != GIF_OK)
+        ok = false;
+    if (map)
+        GifFreeMapObject(map);
+    return ok;
+}
+
+ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& path,
+                                   ReportImageFormat format, double dpi, const ReportPageRange& range,
+                                   int jpegQuality) {
+    ReportWriteResult result;
+    const QList<int> pages = range.pagesOf(report.pageCount());
+    if (pages.isEmpty()) {
+        result.error = QStringLiteral("no page to export");
+        return result;
+    }
+    const QStringList names = ReportImageFileNames(path, int(pages.size()));
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QImage image = RenderReportPage(report, pages.at(i), dpi);
+        const ReportWriteResult one = saveWith(names.at(i), [&](QIODevice* device) {
+            switch (format) {
+            case ReportImageFormat::Gif:
+                return WriteGif(image, device);
+            case ReportImageFormat::Bmp:
+                return image.save(device, "BMP");
+            case ReportImageFormat::Png:
+                return image.save(device, "PNG");
+            case ReportImageFormat::Jpeg:
+                return image.save(device, "JPEG", jpegQuality);
+            }
+            return false;
+        });
+        if (!one.ok) {
+            for (const QString& written : std::as_const(result.files))
+                QFile::remove(written);
+            result.files.clear();
+            result.error = one.error;
+            return result;
+        }
+        result.files.append(one.files);
+    }
+    result.ok = true;
+    return result;
+}
+
+// --- plain text ---------------------------------------------------------------------------------
+
+namespace {
+
+QString centred(const QString& text, int width, int align) {
+    const int space = std::max(0, width - int(text.size()));
+    if (align == 0)
+        return text + QString(space, QLatin1Char(' '));
+    if (align == 2)
+        return QString(space, QLatin1Char(' ')) + text;
+    return QString(space / 2, QLatin1Char(' ')) + text + QString(space - space / 2, QLatin1Char(' '));
+}
+
+QString pageText(const ReportPage& page) {
+    // Cells: band instance -> column -> lines.
+    struct Cell {
+        QMap<int, QString> lines;
+        int align = 1;
+    };
+    QMap<int, QMap<int, Cell>> table; // bandIndex -> column -> cell
+    QMap<int, QMap<int, QString>> titleLines, footer;
+    int columns = 0;
+    for (const ReportTextRun& run : page.texts) {
+        switch (run.band) {
+        case ReportBandKind::Title:
+            titleLines[run.bandIndex][run.lineInCell] = run.text;
+            break;
+        case ReportBandKind::PageFooter:
+            footer[run.column][run.lineInCell] = run.text;
+            break;
+        default: {
+            Cell& cell = table[run.bandIndex][run.column];
+            cell.lines[run.lineInCell] = run.text;
+            cell.align = run.hAlign;
+            columns = std::max(columns, run.column + 1);
+        }
+        }
+    }
+    // Bands that have frames but no text still make rows: find them from the band indexes.
+    QList<int> widths(columns, 1);
+    for (const auto& row : std::as_const(table))
+        for (auto c = row.begin(); c != row.end(); ++c)
+            for (const QString& line : c.value().lines)
+                widths[c.key()] = std::max(widths[c.key()], int(line.size()));
+    int tableWidth = 1;
+    for (const int w : std::as_const(widths))
+        tableWidth += w + 3;
+
+    QString out;
+    for (const auto& band : std::as_const(titleLines)) {
+        const int first = band.isEmpty() ? 0 : band.firstKey();
+        const int last = band.isEmpty() ? -1 : band.lastKey();
+        for (int l = first; l <= last; ++l) {
+            QString line = centred(band.value(l), tableWidth, 1);
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            out += line + QLatin1Char('\n');
+        }
+    }
+    QString rule = QStringLiteral("+");
+    for (const int w : std::as_const(widths))
+        rule += QString(w + 2, QLatin1Char('-')) + QLatin1Char('+');
+    rule += QLatin1Char('\n');
+    if (columns > 0)
+        out += rule;
+    for (const auto& row : std::as_const(table)) {
+        int first = INT_MAX, last = INT_MIN;
+        for (const Cell& cell : row)
+            if (!cell.lines.isEmpty()) {
+                first = std::min(first, cell.lines.firstKey());
+                last = std::max(last, cell.lines.lastKey());
+            }
+        for (int l = first; l <= last; ++l) {
+            QString line = QStringLiteral("|");
+            for (int c = 0; c < columns; ++c) {
+                const Cell cell = row.value(c);
+                line += QLatin1Char(' ') + centred(cell.lines.value(l), widths[c], cell.align) +
+                        QStringLiteral(" |");
+            }
+            out += line + QLatin1Char('\n');
+        }
+        out += rule;
+    }
+    const QString left = footer.value(0).value(0);
+    const QString right = footer.value(1).value(0);
+    out += left + QString(std::max(1, tableWidth - int(left.size()) - int(right.size())), QLatin1Char(' ')) +
+           right + QLatin1Char('\n');
+    return out;
+}
+
+} // namespace
+
+QString ReportPlainText(const PreparedReport& report, const ReportPageRange& range) {
+    QString out;
+    const QList<int> pages = range.pagesOf(report.pageCount());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char('\f');
+        out += pageText(report.pages.at(pages.at(i)));
+    }
+    return out;
+}
+
+ReportWriteResult SaveReportText(const PreparedReport& report, const QString& path,
+                                 const ReportPageRange& range) {
+    const QByteArray bytes = ReportPlainText(report, range).toUtf8();
+    return saveWith(path, [&](QIODevice* device) { return device->write(bytes) == bytes.size(); });
+}
+
+// --- prepared report file -------------------------------------------------------------------------
+
+namespace {
+constexpr char kMagic[] = "TalvoReport";
+constexpr quint32 kFormatVersion = 1;
+} // namespace
+
+bool WritePreparedReport(const PreparedReport& report, QIODevice* device) {
+    QDataStream out(device);
+    out.setVersion(QDataStream::Qt_6_0);
+    out.writeRawData(kMagic, sizeof kMagic);
+    out << kFormatVersion << quint32(report.fonts.size());
+    for (const ReportFont& font : report.fonts)
+        out << font.family << font.pointSize << font.bold;
+    out << quint32(report.pages.size());
+    for (const ReportPage& page : report.pages) {
+        out << page.size << quint32(page.texts.size()) << quint32(page.frames.size());
+        for (const ReportTextRun& run : page.texts)
+            out << run.box << run.text << quint16(run.font) << quint8(run.hAlign) << quint8(run.band)
+                << qint32(run.bandIndex) << qint16(run.column) << qint16(run.lineInCell);
+        for (const ReportFrame& frame : page.frames)
+            out << frame.box << quint8(frame.sides);
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
+    QDataStream in(device);
+    in.setVersion(QDataStream::Qt_6_0);
+    char magic[sizeof kMagic] = {};
+    if (in.readRawData(magic, sizeof magic) != int(sizeof magic) ||
+        std::memcmp(magic, kMagic, sizeof magic) != 0)
+        return false;
+    quint32 version = 0, fontCount = 0, pageCount = 0;
+    in >> version >> fontCount;
+    if (version != kFormatVersion || in.status() != QDataStream::Ok || fontCount > 65535)
+        return false;
+    PreparedReport loaded;
+    for (quint32 i = 0; i < fontCount && in.status() == QDataStream::Ok; ++i) {
+        ReportFont font;
+        in >> font.family >> font.pointSize >> font.bold;
+        loaded.fonts.append(font);
+    }
+    in >> pageCount;
+    // Every page takes at least 24 bytes: a count larger than the rest of the file is damage.
+    const qint64 rest = device->size() - device->pos();
+    if (in.status() != QDataStream::Ok || (device->size() > 0 && qint64(pageCount) * 24 > rest))
+        return false;
+    for (quint32 p = 0; p < pageCount && in.status() == QDataStream::Ok; ++p) {
+        ReportPage page;
+        quint32 texts = 0, frames = 0;
+        in >> page.size >> texts >> frames;
+        const qint64 left = device->size() - device->pos();
+        if (in.status() != QDataStream::Ok || qint64(texts) * 40 + qint64(frames) * 33 > left)
+            return false;
+        for (quint32 i = 0; i < texts && in.status() == QDataStream::Ok; ++i) {
+            ReportTextRun run;
+            quint16 font = 0;
+            quint8 align = 0, band = 0;
+            qint32 bandIndex = 0;
+            qint16 column = 0, line = 0;
+            in >> run.box >> run.text >> font >> align >> band >> bandIndex >> column >> line;
+            if (font >= loaded.fonts.size() || band > quint8(ReportBandKind::PageFooter) || align > 2)
+                return false;
+            run.font = font;
+            run.hAlign = align;
+            run.band = ReportBandKind(band);
+            run.bandIndex = bandIndex;
+            run.column = column;
+            run.lineInCell = line;
+            page.texts.append(run);
+        }
+        for (quint32 i = 0; i < frames && in.status() == QDataStream::Ok; ++i) {
+            ReportFrame frame;
+            quint8 sides = 0;
+            in >> frame.box >> sides;
+            frame.sides = sides;
+            page.frames.append(frame);
+        }
+        loaded.pages.append(page);
+    }
+    if (in.status() != QDataStream::Ok)
+        return false;
+    report = std::move(loaded);
+    return true;
+}
+
+ReportWriteResult SavePreparedReport(const PreparedReport& report, const QString& path) {
+    return saveWith(path, [&](QIODevice* device) { return WritePreparedReport(report, device); });
+}
+
+ReportWriteResult LoadPreparedReport(const QString& path, PreparedReport& report) {
+    ReportWriteResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("cannot open \"%1\": %2").arg(path, file.errorString());
+        return result;
+    }
+    if (!ReadPreparedReport(&file, report)) {
+        result.error = QStringLiteral("\"%1\" is not a prepared report or is damaged").arg(path);
+        return result;
+    }
+    result.ok = true;
+    result.files.append(path);
+    return result;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Outputs of a prepared report. Every writer works on a whole file at once: it writes into a
+// temporary file and puts it in place only when everything was written (QSaveFile), so a
+// failure never leaves a partial file; an image export of several pages removes the pages it
+// already wrote when a later one fails.
+#include "report/ReportDocument.h"
+
+#include <QImage>
+#include <QStringList>
+
+class QIODevice;
+
+// Pages first..last, 0-based and inclusive; last < 0 means the last page.
+struct ReportPageRange {
+    int first = 0;
+    int last = -1;
+    // The range clamped to a report of pageCount pages; empty when nothing is left.
+    QList<int> pagesOf(int pageCount) const;
+};
+
+struct ReportWriteResult {
+    bool ok = false;
+    QString error;     // why not, in English
+    QStringList files; // files written
+};
+
+// PDF: vector, fonts embedded, text extractable, one PDF page per report page (its paper size).
+bool WriteReportPdf(const PreparedReport& report, QIODevice* device, const ReportPageRange& range = {},
+                    const QString& title = {});
+ReportWriteResult SaveReportPdf(const PreparedReport& report, const QString& path,
+                                const ReportPageRange& range = {}, const QString& title = {});
+
+enum class ReportImageFormat { Bmp, Jpeg, Png, Gif };
+// The format of a file extension ("bmp", "jpg"/"jpeg", "png", "gif"); false when none.
+bool ReportImageFormatOf(const QString& extension, ReportImageFormat& format);
+// File names of an image export: `path` itself for one page, else name_1.ext, name_2.ext, ...
+QStringList ReportImageFileNames(const QString& path, int pageCount);
+// One page as a picture at `dpi` (96: one pixel per layout unit), white background.
+QImage RenderReportPage(const PreparedReport& report, int page, double dpi = 96);
+// GIF through giflib (256 colours).
+bool WriteGif(const QImage& image, QIODevice* device);
+ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& path,
+                                   ReportImageFormat format, double dpi = 96,
+                                   const ReportPageRange& range = {}, int jpegQuality = 90);
+
+// Plain text (UTF-8): each page's title, table and footer as aligned monospaced text, pages
+// separated by a form feed.
+QString ReportPlainText(const PreparedReport& report, const ReportPageRange& range = {});
+ReportWriteResult SaveReportText(const PreparedReport& report, const QString& path,
+                                 const ReportPageRange& range = {});
+
+// The prepared report in a file of its own, loaded back page for page.
+inline constexpr const char* kPreparedReportExtension = "talvorep";
+bool WritePreparedReport(const PreparedReport& report, QIODevice* device);
+bool ReadPreparedReport(QIODevice* device, PreparedReport& report);
+ReportWriteResult SavePreparedReport(const PreparedReport& report, const QString& path);
+ReportWriteResult LoadPreparedReport(const QString& path, PreparedReport& report);

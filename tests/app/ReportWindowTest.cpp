@@ -1,0 +1,241 @@
+// The report's preview window and the main window's Print Report command, offscreen.
+#include "app/FormMain.h"
+#include "app/ReportPreview.h"
+#include "app/Status.h"
+#include "app/StatusBarPanels.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "lang/LangFiles.h"
+#include "project/CommentStore.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectTestData.h"
+#include "project/ResultArchive.h"
+#include "project/Workspace.h"
+#include "report/ReportBuilder.h"
+#include "settings/SettingsIni.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDirs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+PreparedReport sample(int rows) {
+    ReportInput input;
+    for (int c = 0; c < 12; ++c)
+        input.titles.append(QStringLiteral("T%1").arg(c));
+    input.rowCount = rows;
+    input.cell = [](int column, int k) { return QStringLiteral("r%1c%2").arg(k + 1).arg(column); };
+    input.autoWidth = true;
+    input.reportTitle = QStringLiteral("Report");
+    input.printed = QDateTime(QDate(2024, 3, 5), QTime(9, 7));
+    return LayoutReport(BuildResultsReport(input));
+}
+
+} // namespace
+
+TEST(ReportPreviewWindow, ButtonsNavigationFindAndLazyPainting) {
+    LanguageIndex = 1;
+    ScriptedPrompter prompter;
+    ReportPreview preview(sample(200), prompter);
+    const int pages = preview.report().pageCount();
+    ASSERT_GT(pages, 5);
+
+    QStringList names;
+    for (QObject* child : preview.toolBar()->children())
+        if (!child->objectName().isEmpty() && child->objectName().startsWith("btn"))
+            names.append(child->objectName());
+    for (QAction* action : preview.toolBar()->actions())
+        if (!action->objectName().isEmpty())
+            names.append(action->objectName());
+    names.sort();
+    names.removeDuplicates();
+    EXPECT_EQ(names, QStringList({"btnExport", "btnFind", "btnFindNext", "btnFindPrevious", "btnFirst",
+                                  "btnLast", "btnLoad", "btnNext", "btnPrint", "btnPrior", "btnQuickExport",
+                                  "btnSave", "btnZoom"}));
+
+    // Shown at page width: only the pages in view are painted.
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QTest::qWait(20);
+    EXPECT_GE(preview.pagesPaintedLast(), 1);
+    EXPECT_LE(preview.pagesPaintedLast(), 2);
+
+    preview.findChild<QAction*>("btnLast")->trigger();
+    EXPECT_EQ(preview.currentPage(), pages - 1);
+    preview.findChild<QAction*>("btnPrior")->trigger();
+    EXPECT_EQ(preview.currentPage(), pages - 2);
+    preview.findChild<QAction*>("btnFirst")->trigger();
+    EXPECT_EQ(preview.currentPage(), 0);
+
+    preview.setZoom(ReportPreview::ZoomMode::Percent, 50);
+    EXPECT_DOUBLE_EQ(preview.zoomFactor(), 0.5);
+    preview.setZoom(ReportPreview::ZoomMode::WholePage);
+    EXPECT_LT(preview.zoomFactor(), 1.0);
+
+    ASSERT_TRUE(preview.find("r150c3"));
+    EXPECT_EQ(preview.currentPage(), preview.lastHit().page);
+    EXPECT_GT(preview.currentPage(), 0);
+    EXPECT_FALSE(preview.find("no such text"));
+}
+
+TEST(ReportPreviewWindow, ExportSaveLoadThroughThePrompter) {
+    LanguageIndex = 1;
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    ReportPreview preview(sample(80), prompter);
+    ReportExportOptions asked;
+    preview.setOptionsAsker([&](ReportPreview::ExportKind, ReportExportOptions& options) {
+        options.range = ReportPageRange{1, 1};
+        asked = options;
+        return true;
+    });
+
+    // Text export of page 2 only.
+    prompter.answerFile(dir.filePath("r.txt"));
+    preview.exportReport(ReportPreview::ExportKind::Text);
+    QFile text(dir.filePath("r.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(text.readAll());
+    EXPECT_FALSE(written.contains('\f'));
+    EXPECT_TRUE(written.contains(QStringLiteral("2 / %1").arg(preview.report().pageCount())));
+
+    // Quick export: PDF straight to the chosen file.
+    prompter.answerFile(dir.filePath("quick.pdf"));
+    preview.quickExport();
+    EXPECT_TRUE(QFile::exists(dir.filePath("quick.pdf")));
+
+    // Save, then load into a preview of another report: page for page the same.
+    prompter.answerFile(dir.filePath("saved.talvorep"));
+    preview.saveReport();
+    ReportPreview other(sample(1), prompter);
+    prompter.answerFile(dir.filePath("saved.talvorep"));
+    other.loadReport();
+    EXPECT_EQ(other.report(), preview.report());
+
+    // A target that cannot be written: one error box, no file.
+    prompter.answerFile(dir.filePath("missing/x.pdf")).answer(PromptButton::Ok);
+    preview.quickExport();
+    ASSERT_EQ(prompter.asked().size(), 6);
+    EXPECT_TRUE(prompter.asked().last().text.startsWith("Cannot write: "));
+    EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+namespace {
+
+class ReportCommandWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        LanguageIndex = 1;
+        LangFilePath.clear();
+        LastProjectDir.clear();
+        ApplicationTitle = QStringLiteral("talvosb7");
+        resetProject();
+        IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
+        ASSERT_TRUE(
+            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng")));
+    }
+    void TearDown() override {
+        ShowReportPreview = [](ReportPreview& preview) { preview.exec(); };
+        form.reset();
+        ::RemoveWorkspace();
+        resetProject();
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    }
+    static void resetProject() {
+        WorkspaceDir.clear();
+        ArchiveFile.clear();
+        CommentStoreFile.clear();
+        ProjectFilePath.clear();
+        ProjectHeader = NewProjectHeader();
+        ResetMergeCounters();
+        InvalidateArchiveIndex();
+    }
+    void start() {
+        form = std::make_unique<TForm1>(prompter);
+        form->setProgramDir(dir.path());
+        form->setProcessExit([](int) {});
+        form->FormCreate();
+        new TfrmStatus(form.get());
+        form->show();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir temp;
+    QByteArray oldTmp;
+    TempProgramDir dir;
+    ScriptedPrompter prompter;
+    std::unique_ptr<TForm1> form;
+};
+
+} // namespace
+
+TEST_F(ReportCommandWindow, NoProjectThenTheSelectedBlockAndTheStatusText) {
+    start();
+    QList<PreparedReport> shown;
+    ShowReportPreview = [&](ReportPreview& preview) { shown.append(preview.report()); };
+
+    prompter.answer(PromptButton::Ok);
+    form->ActionReport->trigger();
+    ASSERT_EQ(prompter.messageTexts(), QStringList{"Open she project or read the data from the device"});
+    EXPECT_TRUE(shown.isEmpty());
+
+    const QString site = dir.file(QStringLiteral("Project/Site 5.talvoprj"));
+    prompter.answerFile(site);
+    form->ActionNewFile->trigger();
+    for (int n = 1; n <= 8; ++n)
+        MergeDeviceRecord(makeRecord(n), DirectMergeSink());
+    ASSERT_EQ(form->gridOS().RowCount(), 9);
+
+    // Result 4 has a comment of two lines; the comment column is on.
+    CommentFile comments = ReadCommentFile(CommentStoreFile);
+    comments.setResultComment(ResultKey(makeRecord(4)), QStringLiteral("first\r\nsecond"));
+    ASSERT_TRUE(WriteCommentFile(CommentStoreFile, comments));
+    form->itmConfReportAddComments->setChecked(true);
+
+    form->gridOS().SetSelection(GridRect{0, 3, 11, 7});
+    prompter.answer(PromptButton::Yes);
+    form->ActionReport->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    QStringList numbers;
+    for (const ReportTextRun& run : shown[0].pages[0].texts)
+        if (run.band == ReportBandKind::MasterData && run.column == 0)
+            numbers.append(run.text);
+    EXPECT_EQ(numbers, QStringList({"3", "4", "5", "6", "7"}));
+    QStringList commentCells;
+    for (const ReportTextRun& run : shown[0].pages[0].texts)
+        if (run.column == 12)
+            commentCells.append(run.text);
+    EXPECT_EQ(commentCells, QStringList({"Comment", "first", "second"}));
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("Report made for project \"Site 5\""));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST(ReportPreviewWindow, TextsOfTheLanguageFolderReplaceTheBuiltInOnes) {
+    LanguageIndex = 0;
+    QTemporaryDir dir;
+    EXPECT_FALSE(LoadReportTexts(dir.filePath("Russian.frc"))); // missing: skipped
+    EXPECT_EQ(ReportText("Print"), QStringLiteral("Печать"));
+    QFile file(dir.filePath("Russian.frc"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; report texts\n[Preview]\nPrint = Распечатать\n");
+    file.close();
+    EXPECT_TRUE(LoadReportTexts(file.fileName()));
+    EXPECT_EQ(ReportText("Print"), QStringLiteral("Распечатать"));
+    EXPECT_EQ(ReportText("Save"), QStringLiteral("Сохранить"));
+    LanguageIndex = 1;
+}

@@ -1,0 +1,203 @@
+// talvosb7-cli report: the results report of a project file as PDF, text or pictures.
+#include "tools/cli/CliCommand.h"
+
+#include "lang/LangFiles.h"
+#include "model/ResultRecord.h"
+#include "project/CommentStore.h"
+#include "project/ProjectFileFormat.h"
+#include "project/ResultArchive.h"
+#include "report/ReportBuilder.h"
+#include "report/ReportWriters.h"
+#include "table/GridRows.h"
+#include "table/ResultGrid.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace cli {
+
+const char* const kReportHelp =
+    "Usage: talvosb7-cli report PROJECT -o OUT [--format pdf|txt|bmp|jpeg|gif|png]\n"
+    "                           [--lang en|ru] [--comments] [--project-comment]\n"
+    "                           [--rows FIRST-LAST]\n"
+    "\n"
+    "Writes the results report of the project file PROJECT (.talvoprj) as the program's\n"
+    "Print Report command lays it out: A4 landscape, the title, one row per result, page\n"
+    "numbers and the date at the foot of each page. Column widths are the automatic ones.\n"
+    "\n"
+    "  -o, --output OUT  the file to write; pictures of a report of several pages go to\n"
+    "                    OUT_1.ext, OUT_2.ext, ... (one picture per page, 96 dpi)\n"
+    "  --format F        pdf, txt (UTF-8 text, pages separated by a form feed), bmp, jpeg,\n"
+    "                    gif or png; default: from the extension of OUT\n"
+    "  --lang en|ru      language of the texts and of the dates (default en)\n"
+    "  --comments        add the column of the result comments\n"
+    "  --project-comment add the project comment under the title\n"
+    "  --rows FIRST-LAST only results FIRST to LAST, counted from 1 as the table's rows\n"
+    "\n"
+    "Nothing is left half-written: a failed output leaves no file.\n"
+    "\n"
+    "Exit status: 0 success, 1 usage error, 2 the project file cannot be opened or is\n"
+    "damaged, or the output cannot be created, 5 writing the output failed.\n";
+
+namespace {
+
+enum class ReportFormat { Pdf, Text, Image };
+
+struct ReportOptions {
+    QString project;
+    QString output;
+    QString format; // empty: from the extension
+    int languageIndex = 1;
+    bool comments = false;
+    bool projectComment = false;
+    int firstRow = 0; // 0: all
+    int lastRow = 0;
+};
+
+QString parseReportArgs(const QStringList& args, ReportOptions& options) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString arg = args.at(i);
+        QString value;
+        const auto isOption = [&](const char* name) {
+            return arg == QLatin1String(name) || arg.startsWith(QLatin1String(name) + QLatin1Char('='));
+        };
+        if (isOption("--format") || isOption("--lang") || isOption("--rows") || isOption("--output") ||
+            arg == QLatin1String("-o")) {
+            const qsizetype eq = arg.startsWith(QLatin1String("--")) ? arg.indexOf(QLatin1Char('=')) : -1;
+            if (eq >= 0) {
+                value = arg.mid(eq + 1);
+                arg = arg.left(eq);
+            } else if (i + 1 < args.size()) {
+                value = args.at(++i);
+            } else {
+                return QStringLiteral("option '%1' needs a value").arg(arg);
+            }
+        }
+        if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
+            options.output = value;
+        } else if (arg == QLatin1String("--format")) {
+            static const QStringList formats = {"pdf", "txt", "bmp", "jpeg", "gif", "png"};
+            if (!formats.contains(value))
+                return QStringLiteral("unknown format '%1' (pdf, txt, bmp, jpeg, gif or png)").arg(value);
+            options.format = value;
+        } else if (arg == QLatin1String("--lang")) {
+            if (value == QLatin1String("en"))
+                options.languageIndex = 1;
+            else if (value == QLatin1String("ru"))
+                options.languageIndex = 0;
+            else
+                return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
+        } else if (arg == QLatin1String("--rows")) {
+            const QStringList parts = value.split(QLatin1Char('-'));
+            bool ok1 = false, ok2 = false;
+            options.firstRow = parts.size() == 2 ? parts[0].toInt(&ok1) : 0;
+            options.lastRow = parts.size() == 2 ? parts[1].toInt(&ok2) : 0;
+            if (!ok1 || !ok2 || options.firstRow < 1 || options.lastRow < options.firstRow)
+                return QStringLiteral("bad row range '%1' (FIRST-LAST, counted from 1)").arg(value);
+        } else if (arg == QLatin1String("--comments")) {
+            options.comments = true;
+        } else if (arg == QLatin1String("--project-comment")) {
+            options.projectComment = true;
+        } else if (const QString error = takeProjectArgument(arg, options.project); !error.isEmpty()) {
+            return error;
+        }
+    }
+    if (options.project.isEmpty())
+        return QStringLiteral("report: no project file given");
+    if (options.output.isEmpty())
+        return QStringLiteral("report: no output file given (-o OUT)");
+    if (options.format.isEmpty()) {
+        const QString ext = QFileInfo(options.output).suffix().toLower();
+        options.format = ext == QLatin1String("jpg") ? QStringLiteral("jpeg") : ext;
+        static const QStringList formats = {"pdf", "txt", "bmp", "jpeg", "gif", "png"};
+        if (!formats.contains(options.format))
+            return QStringLiteral("report: cannot tell the format from '%1': give --format")
+                .arg(options.output);
+    }
+    return {};
+}
+
+} // namespace
+
+int runReport(const QStringList& args) {
+    ReportOptions options;
+    if (const QString error = parseReportArgs(args, options); !error.isEmpty())
+        return usageError(error);
+
+    ProjectFileData data;
+    const ProjectFileStatus status = ReadProjectFileData(options.project, data);
+    if (status != ProjectFileStatus::Ok) {
+        writeErr(QStringLiteral("talvosb7-cli: \"%1\": the project file cannot be opened or is damaged\n")
+                     .arg(options.project));
+        return ExitBadFile;
+    }
+
+    const GridFormat format = GridFormat::forLocale(options.languageIndex, QLocale::system());
+    const auto lang = [&](const QString& key) { return builtInLangText(key, options.languageIndex); };
+    ResultGrid grid;
+    grid.SetTitles(GridTitles(lang, format.forceInKilonewtons, format.strengthInMegapascals));
+    QList<ResultRecord> shown;
+    for (const ResultRecord& record : data.records)
+        if (AddIntactRecord(grid, record, format))
+            shown.append(record);
+    if (shown.isEmpty()) {
+        writeErr(QStringLiteral("talvosb7-cli: \"%1\": no data to report\n").arg(options.project));
+        return ExitBadFile;
+    }
+    int first = 1;
+    int count = int(shown.size());
+    if (options.firstRow > 0) {
+        if (options.firstRow > shown.size())
+            return usageError(QStringLiteral("report: the project has %1 result(s)").arg(shown.size()));
+        first = options.firstRow;
+        count = std::min(options.lastRow, int(shown.size())) - first + 1;
+    }
+
+    const CommentFile comments = CommentFile::fromBytes(data.comment);
+    const auto resultComment = [&](const ResultRecord& record) {
+        return comments.resultComment(ResultKey(record));
+    };
+    const QString projectComment = comments.projectComment();
+    ReportInput input;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        input.titles.append(grid.Cells(c, 0));
+    input.rowCount = count;
+    input.cell = [&](int column, int k) { return grid.Cells(column, first + k); };
+    input.comment = [&](int k) { return resultComment(shown.at(first - 1 + k)); };
+    input.reportTitle = lang(QStringLiteral("ReportTitle"));
+    input.commentTitle = lang(QStringLiteral("Comment"));
+    input.projectComment = projectComment;
+    input.addProjectComment = options.projectComment;
+    input.addComments = options.comments;
+    input.autoWidth = true;
+    input.languageIndex = options.languageIndex;
+    input.printed = QDateTime::currentDateTime();
+    const PreparedReport report = LayoutReport(BuildResultsReport(input));
+
+    // The target folder must exist and be writable; anything else that fails is the output's.
+    const QFileInfo target(options.output);
+    if (!target.absoluteDir().exists()) {
+        writeErr(
+            QStringLiteral("talvosb7-cli: \"%1\": the output folder does not exist\n").arg(options.output));
+        return ExitBadFile;
+    }
+    ReportWriteResult result;
+    if (options.format == QLatin1String("pdf")) {
+        result = SaveReportPdf(report, options.output, {}, input.reportTitle);
+    } else if (options.format == QLatin1String("txt")) {
+        result = SaveReportText(report, options.output);
+    } else {
+        ReportImageFormat imageFormat = ReportImageFormat::Png;
+        ReportImageFormatOf(options.format, imageFormat);
+        result = SaveReportImages(report, options.output, imageFormat);
+    }
+    if (!result.ok) {
+        writeErr(QStringLiteral("talvosb7-cli: %1\n").arg(result.error));
+        return result.error.startsWith(QLatin1String("cannot create")) ? ExitBadFile : ExitOutputFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace cli
