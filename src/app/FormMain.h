@@ -55,6 +55,8 @@ struct MenuFillText;
 struct ScreenBuffer;
 enum class DeviceOutcome;
 struct USBThreadTimings;
+enum class DeviceOutcome;
+enum class DeviceRequest;
 
 // Folder part of the executable's path without a final separator (the root folder stays "/").
 QString programDirFromExecutableDir(const QString& executableDir);
@@ -183,6 +185,10 @@ public:
     bool deviceWaitCancelled() const;
     // Device menu: gives up the request the window waits for ("not connected").
     void ActionDeviceCancelExecute();
+    // A request of another window (its buffer already given to the thread): waits for its outcome
+    // with the window alive and the other device commands unavailable; Abandoned when the window
+    // closes meanwhile or another request is running.
+    DeviceOutcome RunWindowDeviceRequest(DeviceRequest kind);
     PromptButton AskSaveChanges();
     void RemoveWorkspace();
     void NewApplicationTitle();

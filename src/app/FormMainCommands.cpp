@@ -12,7 +12,6 @@ void TForm1::itmProjectClick(QAction*) {}   // not built yet
 // --- device exchange -------------------------------------------------------------------------------
 
 // The read, the EEPROM dump, the events and the thread are in FormMainDevice.cpp.
-void TForm1::ActionMaterialParamEditExecute() {} // not built yet
 
 // The results table, comments, undo and redo are in FormMainTable.cpp and FormMainComments.cpp.
 

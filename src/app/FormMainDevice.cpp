@@ -279,6 +279,21 @@ void TForm1::ActionGaugeReadExecute() {
         ActionSaveAsExecute();
 }
 
+DeviceOutcome TForm1::RunWindowDeviceRequest(DeviceRequest kind) {
+    if (closing_ || deviceRequestRunning() || !deviceThread())
+        return DeviceOutcome::Abandoned;
+    DeviceLink& link = device();
+    link.requestRunning = true;
+    DeviceOutcome outcome;
+    {
+        BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
+        outcome = waitForDeviceRequest(kind); // Cancel and Esc end it too
+
+    }
+    link.requestRunning = false;
+    return outcome;
+}
+
 void TForm1::ActionEEPROMReadExecute() {
     if (closing_ || deviceRequestRunning() || !deviceThread())
         return;
@@ -315,17 +330,13 @@ DeviceOutcome TForm1::RunScreenRead(ScreenBuffer& buffer) {
         return DeviceOutcome::Abandoned;
     DeviceLink& link = device();
     link.thread->setScreenBuffer(&buffer);
-    DeviceOutcome outcome;
-    {
-        link.requestRunning = true;
-        BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
-        outcome = waitForDevice(link.events, DeviceRequest::ScreenRead, closing_);
-        link.requestRunning = false;
-    }
-    if (outcome == DeviceOutcome::Abandoned)
+    const DeviceOutcome outcome = RunWindowDeviceRequest(DeviceRequest::ScreenRead);
+    if (outcome == DeviceOutcome::Abandoned && closing_)
         return outcome;
-    link.thread->setScreenBuffer(nullptr);
+    link.thread->setScreenBuffer(nullptr); // a cancelled request has been dropped by now
     if (outcome == DeviceOutcome::Failed)
         SetStatusBarGeneral(ExchangeFailedText(link.thread->failureCode()));
+    else if (outcome == DeviceOutcome::Abandoned && deviceWaitCancelled())
+        PrintErrorToStatusBar(LibUSB::notConnectedText());
     return outcome;
 }

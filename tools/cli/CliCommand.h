@@ -14,8 +14,8 @@ enum ExitCode {
     ExitOk = 0,
     ExitUsage = 1,        // wrong command line
     ExitBadFile = 2,      // a file cannot be opened or is damaged
-    ExitNotConnected = 3, // the instrument was not found (read, screen)
-    ExitDeviceFailed = 4, // the exchange with the instrument failed or its reply was refused (read, screen)
+    ExitNotConnected = 3, // the instrument was not found (read, screen, materials)
+    ExitDeviceFailed = 4, // the exchange with the instrument failed or its reply was refused
     ExitOutputFailed = 5  // standard output (or the report's output file) cannot be written
 };
 
@@ -56,5 +56,7 @@ extern const char* const kReportHelp;
 extern const char* const kReadHelp;
 int runScreen(const QStringList& args);
 extern const char* const kScreenHelp;
+int runMaterials(const QStringList& args);
+extern const char* const kMaterialsHelp;
 
 } // namespace cli

@@ -41,6 +41,15 @@ private:
 // False when args[i] is not that option; `error` is set when its value is wrong.
 bool takeWaitOption(const QStringList& args, qsizetype& i, double& seconds, QString& error);
 
+// For requests that merge no records (screen, materials).
+class NoRecords final : public DeviceRecordSink {
+public:
+    void ResetMergeCounters() override {}
+    void MergeDeviceRecord(const ResultRecord&) override {}
+    uint32_t readCount() const override { return 0; }
+    uint32_t addedCount() const override { return 0; }
+};
+
 class DeviceSession {
 public:
     explicit DeviceSession(StderrStatus& status);
@@ -52,6 +61,8 @@ public:
     HandOverStatusSink& handOver() { return handOver_; }
     // Creates and starts the thread; `records` must outlive the session.
     USBThread& start(DeviceRecordSink& records);
+    // The same for a request that merges no records.
+    USBThread& start() { return start(noRecords_); }
     // Signals the request and waits for its end; cancels it while the instrument has not been
     // found (or the library not loaded) by the deadline, and lets a running exchange finish, so
     // that a failure is reported as one however long its error path takes. The thread is stopped
@@ -63,6 +74,7 @@ public:
 
 private:
     StderrStatus& status_;
+    NoRecords noRecords_;
     DeviceEvents events_;
     QObject mainThread_;
     HandOverStatusSink handOver_;

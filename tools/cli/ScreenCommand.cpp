@@ -39,15 +39,6 @@ const char* const kScreenHelp =
 
 namespace {
 
-// The screen request merges no records.
-class NoRecords final : public DeviceRecordSink {
-public:
-    void ResetMergeCounters() override {}
-    void MergeDeviceRecord(const ResultRecord&) override {}
-    uint32_t readCount() const override { return 0; }
-    uint32_t addedCount() const override { return 0; }
-};
-
 struct ScreenOptions {
     QString out;
     bool doubleSize = false;
@@ -113,11 +104,10 @@ int runScreen(const QStringList& args) {
 
     StderrStatus status;
     ScreenBuffer buffer; // the thread's until the session has ended
-    NoRecords records;
     DeviceOutcome outcome;
     {
         DeviceSession session(status);
-        session.start(records).setScreenBuffer(&buffer);
+        session.start().setScreenBuffer(&buffer);
         outcome = session.run(DeviceRequest::ScreenRead, options.waitSeconds);
         if (outcome != DeviceOutcome::Done)
             return session.failureExit(outcome);

@@ -26,6 +26,9 @@ const Command kCommands[] = {
     {"screen", "OUT [--double] [--ink RRGGBB] [--background RRGGBB] [--wait SECONDS]",
      "read the connected instrument's display into a picture file (BMP or PNG by extension)", runScreen,
      kScreenHelp},
+    {"materials", "read FILE | write FILE | show [FILE] [--wait SECONDS]",
+     "the instrument's table of materials to, from or out of a material parameter file", runMaterials,
+     kMaterialsHelp},
 };
 
 QByteArray generalHelp() {
@@ -37,9 +40,9 @@ QByteArray generalHelp() {
         text += QByteArray("  ") + c.name + ' ' + c.synopsis + "\n      " + c.summary + "\n";
     text += "\n"
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
-            "3 the instrument was not found (read, screen), 4 the exchange with the instrument\n"
-            "failed (read, screen), 5 standard output (or the output file of report) cannot be\n"
-            "written.\n";
+            "3 the instrument was not found (read, screen, materials), 4 the exchange with the\n"
+            "instrument failed or was refused (read, screen, materials), 5 standard output (or\n"
+            "the output file of report) cannot be written.\n";
     return text;
 }
 } // namespace
