@@ -288,7 +288,6 @@ DeviceOutcome TForm1::RunWindowDeviceRequest(DeviceRequest kind) {
     {
         BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
         outcome = waitForDeviceRequest(kind); // Cancel and Esc end it too
-
     }
     link.requestRunning = false;
     return outcome;

@@ -1,4 +1,5 @@
 // The report's preview window and the main window's Print Report command, offscreen.
+#include "ProjectWindowFixture.h"
 #include "app/FormMain.h"
 #include "app/ReportPreview.h"
 #include "app/Status.h"
@@ -132,54 +133,13 @@ TEST(ReportPreviewWindow, ExportSaveLoadThroughThePrompter) {
 
 namespace {
 
-class ReportCommandWindow : public ::testing::Test {
+// The main window (shared fixture) with the preview's showing put back afterwards.
+class ReportCommandWindow : public ProjectWindowTest {
 protected:
-    void SetUp() override {
-        oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
-        LanguageIndex = 1;
-        LangFilePath.clear();
-        LastProjectDir.clear();
-        ApplicationTitle = QStringLiteral("talvosb7");
-        resetProject();
-        IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
-        ASSERT_TRUE(
-            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng")));
-    }
     void TearDown() override {
         ShowReportPreview = [](ReportPreview& preview) { preview.exec(); };
-        form.reset();
-        ::RemoveWorkspace();
-        resetProject();
-        if (oldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTmp);
+        ProjectWindowTest::TearDown();
     }
-    static void resetProject() {
-        WorkspaceDir.clear();
-        ArchiveFile.clear();
-        CommentStoreFile.clear();
-        ProjectFilePath.clear();
-        ProjectHeader = NewProjectHeader();
-        ResetMergeCounters();
-        InvalidateArchiveIndex();
-    }
-    void start() {
-        form = std::make_unique<TForm1>(prompter);
-        form->setProgramDir(dir.path());
-        form->setProcessExit([](int) {});
-        form->FormCreate();
-        new TfrmStatus(form.get());
-        form->show();
-        QCoreApplication::processEvents();
-    }
-
-    QTemporaryDir temp;
-    QByteArray oldTmp;
-    TempProgramDir dir;
-    ScriptedPrompter prompter;
-    std::unique_ptr<TForm1> form;
 };
 
 } // namespace
