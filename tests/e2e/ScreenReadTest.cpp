@@ -1,5 +1,6 @@
 // The device screen window and talvosb7-cli screen against the simulated instrument: the real
 // exchange thread, the screen command and the picture file at both sizes.
+#include "SimulatedInstrument.h"
 #include "app/FormMain.h"
 #include "app/ScreenshotWindow.h"
 #include "device/USBThread.h"
@@ -26,47 +27,20 @@ void PrintTo(const QString& s, std::ostream* os) {
 
 namespace {
 
-constexpr USBThreadTimings kFast{0, 1, 1, 0, 0};
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-QString simLibrary() {
-    return qEnvironmentVariable("TALVO_BIN_DIR") + QStringLiteral("/libtalvosb7sim.so");
-}
-
 // Byte 0 = 0x01 (display pixel (0, 0)) and byte 5 = 0x10 (display pixel (5, 4)).
 const char* const kCornerScenario = "[screen]\nhex = 0100000000100000\nlength = 1024\n";
 
 class ScreenWindowE2E : public testing::Test {
 protected:
-    void SetUp() override {
-        IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
-        ASSERT_TRUE(
-            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng")));
-        qputenv("TALVOSB7_USB_LIBRARY", QFile::encodeName(simLibrary()));
-        qputenv("TALVOSB7_SIM_SCENARIO", QFile::encodeName(dir.file(QStringLiteral("sim.scenario"))));
-    }
-    void TearDown() override {
-        form.reset();
-        qunsetenv("TALVOSB7_USB_LIBRARY");
-        qunsetenv("TALVOSB7_SIM_SCENARIO");
-    }
+    void TearDown() override { form.reset(); }
     void start(const QString& scenario) {
-        writeFileBytes(dir.file(QStringLiteral("sim.scenario")), scenario.toUtf8());
+        sim.writeScenario(scenario);
         CloseProjectFile();
         DeviceState = 0;
         form = std::make_unique<TForm1>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([](int) {});
-        form->setDeviceTimings(kFast);
+        form->setDeviceTimings(kFastDeviceTimings);
         form->FormCreate();
         form->show();
         ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
@@ -74,6 +48,7 @@ protected:
     QList<TfrmScreenshot*> windows() const { return form->findChildren<TfrmScreenshot*>(); }
 
     TempProgramDir dir;
+    SimulatedInstrument sim{dir};
     ScriptedPrompter prompter;
     std::unique_ptr<TForm1> form;
 };
@@ -137,7 +112,7 @@ protected:
         const QString scenarioFile = tmp.filePath(QStringLiteral("sim.scenario"));
         writeFileBytes(scenarioFile, scenario.toUtf8());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TALVOSB7_USB_LIBRARY"), simLibrary());
+        env.insert(QStringLiteral("TALVOSB7_USB_LIBRARY"), SimulatedInstrument::library());
         env.insert(QStringLiteral("TALVOSB7_SIM_SCENARIO"), scenarioFile);
         QProcess p;
         p.setProcessEnvironment(env);

@@ -1,5 +1,6 @@
 // The materials window on the main window (offscreen) against the simulated instrument: reads and
 // writes through the exchange thread and the simulator's material table.
+#include "SimulatedInstrument.h"
 #include "app/FormMain.h"
 #include "app/MaterialsWindow.h"
 #include "device/USBThread.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr USBThreadTimings kFast{0, 1, 1, 0, 0};
-
 QByteArray bytesOf(const MaterialParam& block) {
     return QByteArray(reinterpret_cast<const char*>(&block), int(sizeof block));
 }
@@ -36,36 +35,20 @@ public:
 
 class WindowMaterials : public testing::Test {
 protected:
-    void SetUp() override {
-        IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
-        ASSERT_TRUE(
-            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng")));
-        qputenv("TALVOSB7_USB_LIBRARY", QFile::encodeName(qEnvironmentVariable("TALVO_BIN_DIR") +
-                                                          QStringLiteral("/libtalvosb7sim.so")));
-        qputenv("TALVOSB7_SIM_SCENARIO", QFile::encodeName(dir.file(QStringLiteral("sim.scenario"))));
-    }
     void TearDown() override {
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qunsetenv("TALVOSB7_USB_LIBRARY");
-        qunsetenv("TALVOSB7_SIM_SCENARIO");
     }
     static bool waitIdle() {
-        QDeadlineTimer deadline(10000);
-        while (DeviceState != DeviceStates::Idle) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+        return waitFor([] { return DeviceState == DeviceStates::Idle; });
     }
     TfrmMaterialsParam* start(const QString& scenario) {
-        writeFileBytes(dir.file(QStringLiteral("sim.scenario")), scenario.toUtf8());
+        sim.writeScenario(scenario);
         DeviceState = 0;
         form = std::make_unique<NotingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([](int) {});
-        form->setDeviceTimings(kFast);
+        form->setDeviceTimings(kFastDeviceTimings);
         form->FormCreate();
         form->show();
         EXPECT_TRUE(waitIdle());
@@ -88,6 +71,7 @@ protected:
     }
 
     TempProgramDir dir;
+    SimulatedInstrument sim{dir};
     ScriptedPrompter prompter;
     std::unique_ptr<NotingForm> form;
 };

@@ -1,6 +1,7 @@
 // The main window (offscreen) reading the simulated instrument through the real program path:
 // the read action, the named events, the exchange thread loading the simulator library, the
 // hand-overs, the archive merge, the grid and the project commands.
+#include "SimulatedInstrument.h"
 #include "app/FormMain.h"
 #include "app/StatusBarPanels.h"
 #include "device/USBThread.h"
@@ -31,22 +32,10 @@ void PrintTo(const QString& s, std::ostream* os) {
 
 namespace {
 
-constexpr USBThreadTimings kFast{0, 1, 1, 0, 0};
-
 const char* const kNotConnectedUtf8 =
     "The device is not connected to the USB bus or is switched off. Switch the device on, connect it to the "
     "USB bus and restart the program.";
 const QString kNotConnected = QString::fromUtf8(kNotConnectedUtf8);
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Notes what the exchange showed.
 class ReadingForm : public TForm1 {
@@ -70,29 +59,17 @@ public:
 
 class WindowRead : public testing::Test {
 protected:
-    void SetUp() override {
-        IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
-        ASSERT_TRUE(
-            ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng")));
-        qputenv("TALVOSB7_USB_LIBRARY", QFile::encodeName(qEnvironmentVariable("TALVO_BIN_DIR") +
-                                                          QStringLiteral("/libtalvosb7sim.so")));
-        qputenv("TALVOSB7_SIM_SCENARIO", QFile::encodeName(dir.file(QStringLiteral("sim.scenario"))));
-    }
-    void TearDown() override {
-        form.reset();
-        qunsetenv("TALVOSB7_USB_LIBRARY");
-        qunsetenv("TALVOSB7_SIM_SCENARIO");
-    }
+    void TearDown() override { form.reset(); }
 
     // Starts the program's window on the scenario and waits until its thread is idle.
     void start(const QString& scenario) {
-        writeFileBytes(dir.file(QStringLiteral("sim.scenario")), scenario.toUtf8());
+        sim.writeScenario(scenario);
         CloseProjectFile(); // a new program run: no project open
         DeviceState = 0;
         form = std::make_unique<ReadingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([this](int code) { exitCodes << code; });
-        form->setDeviceTimings(kFast);
+        form->setDeviceTimings(kFastDeviceTimings);
         form->FormCreate();
         form->show();
         form->messages.clear(); // the start-up's own messages
@@ -125,6 +102,7 @@ protected:
     qint64 archiveRecords() const { return QFileInfo(ArchiveFile).size() / 56; }
 
     TempProgramDir dir;
+    SimulatedInstrument sim{dir};
     ScriptedPrompter prompter;
     std::unique_ptr<ReadingForm> form;
     QList<int> exitCodes;
