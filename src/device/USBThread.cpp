@@ -33,6 +33,34 @@ USBThread::~USBThread() {
     wait();
 }
 
+void USBThread::start() {
+    if (thread_.joinable())
+        return;
+    thread_ = std::thread([this] {
+        run();
+        {
+            std::lock_guard<std::mutex> lock(endMutex_);
+            ended_ = true;
+        }
+        endCv_.notify_all();
+    });
+}
+
+bool USBThread::wait(QDeadlineTimer deadline) {
+    if (!thread_.joinable())
+        return true;
+    {
+        std::unique_lock<std::mutex> lock(endMutex_);
+        const auto ended = [this] { return ended_; };
+        if (deadline.isForever())
+            endCv_.wait(lock, ended);
+        else if (!endCv_.wait_for(lock, deadline.remainingTimeAsDuration(), ended))
+            return false;
+    }
+    thread_.join();
+    return true;
+}
+
 void USBThread::Terminate() {
     {
         std::lock_guard<std::mutex> lock(pauseMutex_);
@@ -44,7 +72,7 @@ void USBThread::Terminate() {
 bool USBThread::stopAndWait(int timeoutMs, QObject* handOverContext) {
     Terminate();
     QDeadlineTimer deadline(timeoutMs);
-    while (!wait(1)) {
+    while (!wait(QDeadlineTimer(1))) {
         if (deadline.hasExpired())
             return false;
         // Run the thread's pending hand-overs (and nothing else) so that it can finish its state.

@@ -8,13 +8,14 @@
 #include "device/DeviceEvents.h"
 #include "device/LibUSB.h"
 
+#include <QDeadlineTimer>
 #include <QString>
-#include <QThread>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <span>
+#include <thread>
 
 class Clock;
 class StatusSink;
@@ -57,13 +58,23 @@ struct ScreenBuffer {
     int32_t length = 0;
 };
 
-class USBThread final : public QThread {
+// A joined OS thread rather than a QThread: QThread's threads are detached, so a finished one may
+// still be releasing its thread data when the process ends; joining leaves nothing behind.
+class USBThread final {
 public:
     // `status` must deliver its calls in the main thread (a HandOverStatusSink); `records` is the
     // archive merge; `log` may be null. Everything must outlive the thread.
     USBThread(DeviceEvents& events, StatusSink& status, DeviceRecordSink& records, const Clock& clock,
               UsbLog* log, USBThreadTimings timings = {});
-    ~USBThread() override;
+    ~USBThread();
+    USBThread(const USBThread&) = delete;
+    USBThread& operator=(const USBThread&) = delete;
+
+    // Starts the thread (once).
+    void start();
+    // True once the thread has ended (it is then joined), false when the deadline passed first.
+    // A thread never started counts as ended. Owner's thread only.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     // Shared buffers, touched by the requester only while no request of theirs is running.
     void setMaterialParamBlock(std::span<uint8_t, kMaterialParamSize> block) { materialParam_ = block; }
@@ -93,10 +104,8 @@ public:
     // negative announced length). Read it after the request's wait has ended.
     int failureCode() const { return failureCode_.load(); }
 
-protected:
-    void run() override;
-
 private:
+    void run();
     void cycle();
     void serveCancellations();
     bool findDevice();
@@ -132,4 +141,9 @@ private:
     ScreenBuffer ownScreen_;
     ScreenBuffer* screen_ = &ownScreen_;
     QString eepromPath_;
+
+    std::thread thread_;
+    std::mutex endMutex_;
+    std::condition_variable endCv_;
+    bool ended_ = false;
 };
