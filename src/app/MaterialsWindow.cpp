@@ -32,7 +32,7 @@ const MsgPair MsgDefault{"По умолчанию", "Default"};
 const MsgPair MsgClose{"Закрыть", "Close"};
 const MsgPair MsgReading{"Чтение параметров материалов из прибора",
                          "Reading material parameters from the instrument"};
-const MsgPair MsgReadFromDevice{"Параметры материалов считаны из прибора",
+const MsgPair MsgMaterialsReadFromDevice{"Параметры материалов считаны из прибора",
                                 "Material parameters are read from the instrument"};
 const MsgPair MsgWriting{"Запись параметров материалов в прибор",
                          "Write material parameters to the instrument"};
@@ -210,7 +210,7 @@ void TfrmMaterialsParam::btnFromDeviceClick() {
     MaterialParamToForm(MaterialParamBlock, table_);
     fillGridFromTable();
     changed_ = false;
-    form_.SetStatusBarGeneral(Msg(MsgReadFromDevice));
+    form_.SetStatusBarGeneral(Msg(MsgMaterialsReadFromDevice));
     notObtained_ = false;
 }
 

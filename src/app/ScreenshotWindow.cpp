@@ -22,8 +22,8 @@
 namespace {
 constexpr int kImageLeft = 24;
 constexpr int kImageTop = 8;
-constexpr int kButtonWidth = 186;
-constexpr int kButtonHeight = 25;
+constexpr int kScreenButtonWidth = 186;
+constexpr int kScreenButtonHeight = 25;
 constexpr int kColorButtonWidth = 80;
 constexpr int kCheckBoxHeight = 17;
 } // namespace
@@ -57,11 +57,11 @@ TfrmScreenshot::TfrmScreenshot(QWidget* owner, Prompter& prompter, StatusSink& s
     btnDelete = new QPushButton(this);
     BtnClose = new QPushButton(this);
     for (QPushButton* b : {BtnGetPicture, btnDelete, BtnClose})
-        b->resize(kButtonWidth, kButtonHeight);
+        b->resize(kScreenButtonWidth, kScreenButtonHeight);
     BtnPenColor = new QPushButton(this);
     BtnBackgroundColor = new QPushButton(this);
     for (QPushButton* b : {BtnPenColor, BtnBackgroundColor}) {
-        b->resize(kColorButtonWidth, kButtonHeight);
+        b->resize(kColorButtonWidth, kScreenButtonHeight);
         b->hide(); // shown with the first picture
     }
 

@@ -1,5 +1,6 @@
 // The material file and the load and save procedures with their boxes.
 #include "materials/MaterialFile.h"
+#include "materials/MaterialBytes.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "settings/SettingsIni.h"
@@ -13,10 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray bytesOf(const MaterialParam& block) {
-    return QByteArray(reinterpret_cast<const char*>(&block), int(sizeof block));
-}
 
 MaterialParam sampleBlock() {
     MaterialParam block = DefaultMaterialParam(0);

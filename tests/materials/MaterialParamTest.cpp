@@ -1,5 +1,6 @@
 // The material block: layout, checksums, defaults and the table of texts in both directions.
 #include "materials/MaterialParam.h"
+#include "materials/MaterialBytes.h"
 #include "core/Messages.h"
 
 #include <QByteArray>
@@ -8,10 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray bytesOf(const MaterialParam& block) {
-    return QByteArray(reinterpret_cast<const char*>(&block), int(sizeof block));
-}
 
 // Reference CRC: bit by bit over little-endian words, MSB first.
 uint32_t referenceCrc(const uint8_t* data, int words) {

@@ -34,6 +34,8 @@ bool writeOut(const QByteArray& bytes);
 void writeErr(const QString& text);
 // "talvosb7-cli: " + text + line feed on standard error, then ExitUsage with a hint.
 int usageError(const QString& text);
+// "talvosb7-cli: \"FILE\": " + text + line feed on standard error, then ExitBadFile.
+int fileError(const QString& file, const QString& text);
 
 // An argument that is neither a known option nor the first file name: the error text, or empty
 // after taking it as the project file (`project` empty until then).

@@ -73,11 +73,6 @@ QString parseMaterialsArgs(const QStringList& args, MaterialsOptions& options) {
     return {};
 }
 
-int fileError(const QString& file, const QString& text) {
-    writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(file, text));
-    return ExitBadFile;
-}
-
 int readFile(const QString& path, MaterialParam& block) {
     switch (ReadMaterialFile(path, block)) {
     case MaterialFileRead::Ok:

@@ -91,11 +91,6 @@ struct WorkspaceScope {
     ~WorkspaceScope() { RemoveWorkspace(); }
 };
 
-int fileError(const QString& project, const QString& text) {
-    writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(project, text));
-    return ExitBadFile;
-}
-
 } // namespace
 
 int runRead(const QStringList& args) {

@@ -64,6 +64,11 @@ void writeErr(const QString& text) {
     std::fflush(stderr);
 }
 
+int fileError(const QString& file, const QString& text) {
+    writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(file, text));
+    return ExitBadFile;
+}
+
 int usageError(const QString& text) {
     writeErr(QStringLiteral("talvosb7-cli: ") + text +
              QStringLiteral("\nTry 'talvosb7-cli --help' for more information.\n"));
