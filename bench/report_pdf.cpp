@@ -1,6 +1,7 @@
 // The results report: 1,000 results laid out and written as PDF (target: at most 1 s and at most
 // 3 times what Qt needs to paint the same cell texts and frames into a QPdfWriter without any
 // layout), and the layout of 10,000 results (target: at most 1 s, prepared report at most 100 MB).
+#include "BenchApplication.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportPainter.h"
 #include "report/ReportWriters.h"
@@ -8,7 +9,6 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -18,15 +18,7 @@ namespace {
 
 // Text needs the font database of a QGuiApplication; it is made before any benchmark runs so
 // that the benchmarks that want a QCoreApplication take it.
-const bool kGuiReady = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "talvo_bench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv); // lives to the end of the process
-    return true;
-}();
+const bool kGuiReady = (BenchApplication(), true);
 
 ReportInput benchInput(int rows) {
     ReportInput input;

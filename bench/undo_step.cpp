@@ -1,6 +1,8 @@
 // One undo step and one redo step on a project of 10,000 results with a 100 KB comment file
-// (target: at most 30 ms each). Each step writes the snapshot of the state on show, reads and
-// checks the snapshot restored and rewrites the comment file and the archive.
+// (target: at most 30 ms each; 300 ms with 100,000 results, x_prev_size the ratio of the two). Each step
+// writes the snapshot of the state on show, reads and checks the snapshot restored and rewrites the comment
+// file and the archive.
+#include "SizeRatio.h"
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
 #include "model/ResultRecord.h"
@@ -9,6 +11,7 @@
 #include "project/UndoHistory.h"
 #include "project/Workspace.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -109,26 +112,36 @@ struct UndoProject {
 
 static void BM_UndoStep(benchmark::State& state) {
     UndoProject project(int(state.range(0)));
+    double seconds = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         if (!project.history.UndoStep())
             state.SkipWithError("undo failed");
+        seconds += double(timer.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         project.history.RedoStep();
         state.ResumeTiming();
     }
     state.counters["boxes"] = project.prompter.boxes;
+    ReportSizeRatio(state, "undo", seconds / double(state.iterations()));
 }
-BENCHMARK(BM_UndoStep)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 static void BM_RedoStep(benchmark::State& state) {
     UndoProject project(int(state.range(0)));
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         project.history.UndoStep();
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         if (!project.history.RedoStep())
             state.SkipWithError("redo failed");
+        seconds += double(timer.nsecsElapsed()) / 1e9;
     }
     state.counters["boxes"] = project.prompter.boxes;
+    ReportSizeRatio(state, "redo", seconds / double(state.iterations()));
 }
-BENCHMARK(BM_RedoStep)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
