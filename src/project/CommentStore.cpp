@@ -77,9 +77,22 @@ QString CommentFile::indexKey(const QString& section, const QString& key) {
     return section.toCaseFolded() + QChar(0) + key.trimmed().toCaseFolded();
 }
 
+// The key a section line holds (null when it holds none) and where its value begins.
+QString CommentFile::keyOfLine(const QString& line, int& valueStart) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return {};
+    const QString key = line.left(eq).trimmed();
+    if (key.isEmpty() || key.startsWith(QLatin1Char(';')))
+        return {};
+    valueStart = int(eq) + 1;
+    return key;
+}
+
 void CommentFile::buildIndex() {
     index_.clear();
     lastLineOfSection_.clear();
+    duplicateKeys_ = false;
     QString section; // lines before the first section header belong to no section
     bool inSection = false;
     for (int i = 0; i < lines_.size(); ++i) {
@@ -96,16 +109,27 @@ void CommentFile::buildIndex() {
         // Blank lines after a section's last key stay where they are; new keys go after the key.
         if (!line.trimmed().isEmpty())
             lastLineOfSection_[section] = i;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (key.isEmpty() || key.startsWith(QLatin1Char(';')))
+        int valueStart = 0;
+        const QString key = keyOfLine(line, valueStart);
+        if (key.isNull())
             continue;
         const QString k = section + QChar(0) + key.toCaseFolded();
-        if (!index_.contains(k))
-            index_.insert(k, Entry{i, int(eq) + 1});
+        if (index_.contains(k))
+            duplicateKeys_ = true;
+        else
+            index_.insert(k, Entry{i, valueStart});
     }
+}
+
+// Lines from `first` on moved by `delta`: the index follows them (a key added or deleted costs
+// no new parse of the whole file, so that many of them stay linear).
+void CommentFile::shiftLines(int first, int delta) {
+    for (auto it = index_.begin(); it != index_.end(); ++it)
+        if (it->line >= first)
+            it->line += delta;
+    for (auto it = lastLineOfSection_.begin(); it != lastLineOfSection_.end(); ++it)
+        if (*it >= first)
+            *it += delta;
 }
 
 QString CommentFile::value(const QString& section, const QString& key) const {
@@ -128,22 +152,48 @@ void CommentFile::setValue(const QString& section, const QString& key, const QSt
         return;
     }
     const QString newLine = key + QLatin1Char('=') + value;
-    const auto sec = lastLineOfSection_.constFind(section.toCaseFolded());
+    const QString folded = section.toCaseFolded();
+    const auto sec = lastLineOfSection_.constFind(folded);
     if (sec == lastLineOfSection_.constEnd()) {
         lines_.append(QLatin1Char('[') + section + QLatin1Char(']'));
         lines_.append(newLine);
-    } else {
-        lines_.insert(*sec + 1, newLine);
+        buildIndex();
+        return;
     }
-    buildIndex();
+    const int at = *sec + 1;
+    lines_.insert(at, newLine);
+    if (!sectionNameOf(newLine).isNull()) { // a key that reads as a section header
+        buildIndex();
+        return;
+    }
+    shiftLines(at, 1);
+    lastLineOfSection_[folded] = at;
+    int valueStart = 0;
+    const QString parsed = keyOfLine(newLine, valueStart);
+    if (!parsed.isNull())
+        index_.insert(folded + QChar(0) + parsed.toCaseFolded(), Entry{at, valueStart});
 }
 
 void CommentFile::remove(const QString& section, const QString& key) {
-    const auto it = index_.constFind(indexKey(section, key));
-    if (it == index_.constEnd())
+    const auto it = index_.find(indexKey(section, key));
+    if (it == index_.end())
         return;
-    lines_.removeAt(it->line);
-    buildIndex();
+    const int line = it->line;
+    lines_.removeAt(line);
+    if (duplicateKeys_) { // a later line with the same key becomes the first one
+        buildIndex();
+        return;
+    }
+    index_.erase(it);
+    // A section that ended with the deleted line now ends with its last line that is not blank
+    // (its header at the latest); lines before the deleted one keep their places.
+    int last = line - 1;
+    while (last >= 0 && lines_.at(last).trimmed().isEmpty())
+        --last;
+    for (auto sec = lastLineOfSection_.begin(); sec != lastLineOfSection_.end(); ++sec)
+        if (*sec == line)
+            *sec = last;
+    shiftLines(line + 1, -1);
 }
 
 QString CommentFile::projectComment() const {

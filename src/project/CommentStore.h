@@ -55,11 +55,14 @@ private:
         int valueStart; // where the value begins in that line
     };
     void buildIndex();
+    void shiftLines(int first, int delta);
+    static QString keyOfLine(const QString& line, int& valueStart);
     static QString indexKey(const QString& section, const QString& key);
 
     QStringList lines_;
     QHash<QString, Entry> index_;           // first occurrence of each section/key
     QHash<QString, int> lastLineOfSection_; // last line that belongs to a section (header included)
+    bool duplicateKeys_ = false;            // some key of a section appears more than once
 };
 
 // Reads the comment file at `path`; a missing or unreadable file reads as empty.

@@ -5,8 +5,8 @@
 
 #include <QFile>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 bool ForceInKilonewtons = true;
@@ -29,12 +29,15 @@ GridFormat GridFormat::current() {
 QString FormatFixed(double value, int decimals, const QString& decimalPoint) {
     if (!std::isfinite(value))
         return QStringLiteral("-");
-    // The exact decimal expansion (glibc prints it exactly), rounded by hand so that halves go
-    // away from zero whatever the C library's own tie rule is.
+    // The exact decimal expansion, rounded by hand so that halves go away from zero whatever the
+    // C library's own tie rule is. to_chars gives the digits printf("%.60f") gives, many times
+    // faster than the C library's multi-precision printf.
     char buf[400];
-    const int n = std::snprintf(buf, sizeof buf, "%.60f", std::fabs(value));
-    if (n <= 0 || n >= int(sizeof buf))
+    const auto [end, error] =
+        std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::fixed, 60);
+    if (error != std::errc())
         return QStringLiteral("-");
+    *end = '\0';
     const char* dot = std::strchr(buf, '.');
     QByteArray intPart(buf, dot - buf);
     QByteArray frac(dot + 1, decimals);

@@ -42,6 +42,39 @@ TEST(CommentFileFormat, ReadsEveryWrittenFormAndWritesUtf16WithMark) {
     }
 }
 
+// Keys added and deleted one by one update the look-up in place; it must always answer as a
+// fresh parse of the same text does, and put new keys where a fresh parse would.
+TEST(CommentFileFormat, KeysAddedAndDeletedLookUpAsAFreshParse) {
+    const QStringList sections = {QStringLiteral("Note"), QStringLiteral("comments"), QStringLiteral("Other"),
+                                  QStringLiteral("New")};
+    const QStringList keys = {QStringLiteral("N1"), QStringLiteral("n2"), QStringLiteral(" N3 "),
+                              QStringLiteral("N4"), QStringLiteral("Text")};
+    for (const char* start : {"; head\n[Note]\nText=abc\n\n[Comments]\nN1=x\n; c\nN2=y\n\n\n[Other]\nk=v\n",
+                              "[Comments]\nN1=a\nN1=b\n[Note]\n\n[Comments]\nN2=c\n"}) {
+        CommentFile file = CommentFile::fromText(QString::fromLatin1(start));
+        uint32_t seed = 99;
+        for (int step = 0; step < 400; ++step) {
+            seed = seed * 1664525u + 1013904223u;
+            const QString section = sections.at(int(seed >> 8) % sections.size());
+            const QString key = keys.at(int(seed >> 16) % keys.size());
+            CommentFile fresh = CommentFile::fromText(file.toText());
+            if ((seed >> 28) % 3 == 0) {
+                file.remove(section, key);
+                fresh.remove(section, key);
+            } else {
+                const QString value = QString::number(step);
+                file.setValue(section, key, value);
+                fresh.setValue(section, key, value);
+            }
+            ASSERT_EQ(file.toText(), fresh.toText()) << start << " step " << step;
+            const CommentFile parsed = CommentFile::fromText(file.toText());
+            for (const QString& s : sections)
+                for (const QString& k : keys)
+                    ASSERT_EQ(file.value(s, k), parsed.value(s, k)) << start << " step " << step;
+        }
+    }
+}
+
 TEST(CommentFileFormat, KeepsWhatItDoesNotKnowAndSurvivesJunk) {
     const QByteArray huge(3 * 1024 * 1024, 'z');
     const QByteArray bytes =

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <ostream>
 
@@ -125,6 +128,41 @@ TEST(GridRows, FormatFixedRoundsHalvesAwayFromZero) {
         EXPECT_EQ(FormatFixed(c.value, c.decimals, QStringLiteral(".")), QString::fromLatin1(c.text))
             << c.value;
     EXPECT_EQ(FormatFixed(1.26f, 1, QStringLiteral(",")), QStringLiteral("1,3"));
+}
+
+// The digits must be those of the exact expansion as printf("%.60f") gives it, for every value a
+// grid shows: single-precision strengths, forces and slips (and their doubles), at 0-3 decimals.
+TEST(GridRows, FormatFixedAgreesWithTheExactExpansion) {
+    const auto reference = [](double value, int decimals) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.60f", std::fabs(value));
+        const char* dot = std::strchr(buf, '.');
+        QByteArray digits = QByteArray(buf, dot - buf) + QByteArray(dot + 1, decimals);
+        if (dot[1 + decimals] >= '5') {
+            int i = int(digits.size()) - 1;
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
+            if (i >= 0)
+                digits[i] = char(digits[i] + 1);
+            else
+                digits.prepend('1');
+        }
+        const qsizetype intDigits = digits.size() - decimals;
+        QString out = value < 0 && digits.count('0') != digits.size() ? QStringLiteral("-") : QString();
+        out += QLatin1String(digits.constData(), intDigits);
+        if (decimals > 0)
+            out += QLatin1Char('.') + QLatin1String(digits.constData() + intDigits, decimals);
+        return out;
+    };
+    uint32_t seed = 7;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float scale = std::ldexp(1.0f, int(seed % 40) - 20); // 2^-20 .. 2^19
+        seed = seed * 1664525u + 1013904223u;
+        const float value = float(seed % 2000001u) / 1000.0f * scale * ((seed & 1) ? -1.0f : 1.0f);
+        const int decimals = int(i % 4);
+        ASSERT_EQ(FormatFixed(value, decimals, QStringLiteral(".")), reference(value, decimals)) << value;
+    }
 }
 
 TEST(ResultGrid, AddLineFillsTheEmptyRowFirst) {
