@@ -3,7 +3,22 @@
 #include "core/Cp1251.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+namespace {
+// The register after eight shifts of the polynomial division, for every value of its top byte.
+constexpr std::array<uint32_t, 256> kCrcTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t x = i << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            x = (x & 0x80000000u) ? (x << 1) ^ 0x04C11DB7u : x << 1;
+        table[i] = x;
+    }
+    return table;
+}();
+} // namespace
 
 uint32_t Crc32Words(const void* data, int wordCount, uint32_t initial) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -12,8 +27,9 @@ uint32_t Crc32Words(const void* data, int wordCount, uint32_t initial) {
         const uint32_t w = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
                            uint32_t(bytes[3]) << 24;
         x ^= w;
-        for (int bit = 0; bit < 32; ++bit)
-            x = (x & 0x80000000u) ? (x << 1) ^ 0x04C11DB7u : x << 1;
+        // 32 shifts of one bit, eight at a time.
+        for (int step = 0; step < 4; ++step)
+            x = (x << 8) ^ kCrcTable[x >> 24];
     }
     return x;
 }

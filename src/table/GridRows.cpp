@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,7 +28,7 @@ GridFormat GridFormat::current() {
 }
 
 QString FormatFixed(double value, int decimals, const QString& decimalPoint) {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value) || decimals < 0 || decimals > 59)
         return QStringLiteral("-");
     // The exact decimal expansion, rounded by hand so that halves go away from zero whatever the
     // C library's own tie rule is. to_chars gives the digits printf("%.60f") gives, many times
@@ -39,46 +40,73 @@ QString FormatFixed(double value, int decimals, const QString& decimalPoint) {
         return QStringLiteral("-");
     *end = '\0';
     const char* dot = std::strchr(buf, '.');
-    QByteArray intPart(buf, dot - buf);
-    QByteArray frac(dot + 1, decimals);
-    QByteArray digits = intPart + frac;
+    const int intLength = int(dot - buf);
+    // digits[0] takes the carry of a rounding that runs through every digit ("9.9996" -> "10.000").
+    char digits[sizeof buf + 1];
+    digits[0] = '0';
+    std::memcpy(digits + 1, buf, size_t(intLength));
+    std::memcpy(digits + 1 + intLength, dot + 1, size_t(decimals));
+    const int length = 1 + intLength + decimals;
     if (dot[1 + decimals] >= '5') {
-        int i = int(digits.size()) - 1;
-        while (i >= 0 && digits[i] == '9')
+        int i = length - 1;
+        while (digits[i] == '9')
             digits[i--] = '0';
-        if (i >= 0)
-            digits[i] = char(digits[i] + 1);
-        else
-            digits.prepend('1');
+        ++digits[i];
     }
-    const qsizetype intDigits = digits.size() - decimals;
+    const int first = digits[0] == '0' ? 1 : 0;
+    const int intDigits = length - first - decimals;
+    const bool zero = std::all_of(digits + first, digits + length, [](char c) { return c == '0'; });
     QString out;
-    if (value < 0 && digits.count('0') != digits.size())
+    out.reserve(length + 2);
+    if (value < 0 && !zero)
         out += QLatin1Char('-');
-    out += QLatin1String(digits.constData(), intDigits);
+    out += QLatin1String(digits + first, intDigits);
     if (decimals > 0) {
         out += decimalPoint;
-        out += QLatin1String(digits.constData() + intDigits, decimals);
+        out += QLatin1String(digits + first + intDigits, decimals);
     }
     return out;
 }
 
 namespace {
-QString twoDigits(int v) {
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+// At least two digits (0..255).
+void appendTwoDigits(QString& out, int v) {
+    if (v >= 100)
+        out += QChar(u'0' + v / 100);
+    out += QChar(u'0' + (v / 10) % 10);
+    out += QChar(u'0' + v % 10);
 }
 } // namespace
 
 QString GridDateText(const ResultRecord& record, int languageIndex) {
-    const QString day = twoDigits(record.day), month = twoDigits(record.month), year = twoDigits(record.year);
-    if (languageIndex == 0)
-        return day + QLatin1Char('.') + month + QStringLiteral(".20") + year;
-    return QStringLiteral("20") + year + QLatin1Char('.') + month + QLatin1Char('.') + day;
+    QString out;
+    out.reserve(11);
+    if (languageIndex == 0) {
+        appendTwoDigits(out, record.day);
+        out += QLatin1Char('.');
+        appendTwoDigits(out, record.month);
+        out += QLatin1String(".20");
+        appendTwoDigits(out, record.year);
+    } else {
+        out += QLatin1String("20");
+        appendTwoDigits(out, record.year);
+        out += QLatin1Char('.');
+        appendTwoDigits(out, record.month);
+        out += QLatin1Char('.');
+        appendTwoDigits(out, record.day);
+    }
+    return out;
 }
 
 QString GridTimeText(const ResultRecord& record) {
-    return twoDigits(record.hour) + QLatin1Char(':') + twoDigits(record.minute) + QLatin1Char(':') +
-           twoDigits(record.second);
+    QString out;
+    out.reserve(8);
+    appendTwoDigits(out, record.hour);
+    out += QLatin1Char(':');
+    appendTwoDigits(out, record.minute);
+    out += QLatin1Char(':');
+    appendTwoDigits(out, record.second);
+    return out;
 }
 
 QStringList ResultRowTexts(const ResultRecord& record, const GridFormat& format) {
