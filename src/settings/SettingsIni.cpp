@@ -2,12 +2,17 @@
 
 #include "core/Cp1251.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <memory>
+#include <mutex>
 
 IniSettings* SettingsIni = nullptr;
 
@@ -158,15 +163,90 @@ qsizetype findKey(const QStringList& lines, const SectionRange& range, const QSt
     return -1;
 }
 
-bool lookup(const QString& path, const QString& section, const QString& key, QString* value) {
-    const IniText ini = loadIni(path);
-    const SectionRange range = findSection(ini.lines, section);
-    if (range.begin < 0)
-        return false;
+// The last text of each file read or written, with an index of its values, so that a lookup in an
+// unchanged file costs one status query of the file, whatever its size. The file is read again
+// when its size or modification time changed (an outside edit).
+struct CachedIni {
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    IniText ini;
+    // Folded section name -> folded key -> stored value (the first section and key of a name win).
+    QHash<QString, QHash<QString, QString>> index;
+};
+
+std::mutex CacheLock;
+QHash<QString, std::shared_ptr<const CachedIni>> Cache;
+
+void buildIndex(CachedIni& c) {
+    QSet<QString> seenSections;
+    QHash<QString, QString>* current = nullptr;
+    QString name;
+    QString key;
     QString stored;
-    if (findKey(ini.lines, range, key, &stored) < 0)
+    for (const QString& line : c.ini.lines) {
+        if (sectionName(line, &name)) {
+            const QString folded = name.toCaseFolded();
+            if (seenSections.contains(folded)) {
+                current = nullptr; // a later section of the same name is not read
+            } else {
+                seenSections.insert(folded);
+                current = &c.index[folded];
+            }
+            continue;
+        }
+        if (current && keyLine(line, &key, &stored)) {
+            const QString folded = key.toCaseFolded();
+            if (!current->contains(folded))
+                current->insert(folded, stored);
+        }
+    }
+}
+
+void fileStamp(const QString& path, bool* exists, qint64* size, QDateTime* modified) {
+    const QFileInfo info(path);
+    *exists = info.exists();
+    *size = *exists ? info.size() : -1;
+    *modified = *exists ? info.lastModified() : QDateTime();
+}
+
+std::shared_ptr<const CachedIni> remember(const QString& path, IniText ini) {
+    auto c = std::make_shared<CachedIni>();
+    fileStamp(path, &c->exists, &c->size, &c->modified);
+    c->ini = std::move(ini);
+    buildIndex(*c);
+    std::lock_guard<std::mutex> guard(CacheLock);
+    if (c->ini.readable)
+        Cache.insert(path, c);
+    else
+        Cache.remove(path);
+    return c;
+}
+
+std::shared_ptr<const CachedIni> cachedIni(const QString& path) {
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    fileStamp(path, &exists, &size, &modified);
+    {
+        std::lock_guard<std::mutex> guard(CacheLock);
+        const auto found = Cache.constFind(path);
+        if (found != Cache.constEnd() && (*found)->exists == exists && (*found)->size == size &&
+            (*found)->modified == modified)
+            return *found;
+    }
+    return remember(path, loadIni(path));
+}
+
+bool lookup(const QString& path, const QString& section, const QString& key, QString* value) {
+    const std::shared_ptr<const CachedIni> c = cachedIni(path);
+    const auto sectionIt = c->index.constFind(section.toCaseFolded());
+    if (sectionIt == c->index.constEnd())
         return false;
-    *value = iniUnescapeValue(stored);
+    const auto keyIt = sectionIt->constFind(key.toCaseFolded());
+    if (keyIt == sectionIt->constEnd())
+        return false;
+    *value = iniUnescapeValue(*keyIt);
     return true;
 }
 
@@ -287,7 +367,8 @@ bool IniSettings::ValueExists(const QString& section, const QString& key) const 
 }
 
 QStringList IniSettings::ReadSectionKeys(const QString& section) const {
-    const IniText ini = loadIni(filePath_);
+    const std::shared_ptr<const CachedIni> cached = cachedIni(filePath_);
+    const IniText& ini = cached->ini;
     const SectionRange range = findSection(ini.lines, section);
     QStringList keys;
     QString k;
@@ -303,7 +384,7 @@ bool IniSettings::WriteString(const QString& section, const QString& key, const 
 }
 
 bool IniSettings::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values) {
-    IniText ini = loadIni(filePath_);
+    IniText ini = cachedIni(filePath_)->ini;
     bool ok = ini.readable;
     if (ok) {
         for (const auto& [key, value] : values) {
@@ -323,6 +404,8 @@ bool IniSettings::WriteStrings(const QString& section, const QList<std::pair<QSt
             }
         }
         ok = storeIni(filePath_, ini);
+        if (ok)
+            remember(filePath_, std::move(ini));
     }
     lastError_ =
         ok ? QString() : QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(filePath_));
