@@ -79,7 +79,7 @@ QString demoLibraryBeside(const QString& executableDir, QString* scenario) {
                                      dir + QStringLiteral("/../../../tools/simulator/demo.scenario")};
         scenario->clear();
         for (const QString& candidate : scenarios) {
-            if (QFileInfo::exists(candidate)) {
+            if (QFileInfo::exists(QDir::cleanPath(candidate))) {
                 *scenario = QDir::cleanPath(candidate);
                 break;
             }

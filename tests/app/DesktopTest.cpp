@@ -1,5 +1,6 @@
 // The recent-projects menu, the about box, the manual and Qt's own texts in the running window.
 #include "app/AboutBox.h"
+#include "app/ProgramEntry.h"
 #include "app/ProjectWindowFixture.h"
 
 #include <QDesktopServices>
@@ -179,6 +180,27 @@ TEST_F(DesktopWindowTest, CheckItemsWithPicturesShowTheirState) {
     const QImage off = icon.pixmap(16, 16, QIcon::Normal, QIcon::Off).toImage();
     const QImage on = icon.pixmap(16, 16, QIcon::Normal, QIcon::On).toImage();
     EXPECT_NE(off, on);
+}
+
+TEST(DemoOption, FindsTheSimulatorRelativeToTheProgram) {
+    QTemporaryDir root;
+    const QString installed = root.filePath(QStringLiteral("usr"));
+    writeFileBytes(installed + QStringLiteral("/lib/talvosb7/libtalvosb7sim.so"), "x");
+    writeFileBytes(installed + QStringLiteral("/lib/talvosb7/demo.scenario"), "[device]\n");
+    QString scenario;
+    EXPECT_EQ(demoLibraryBeside(installed + QStringLiteral("/bin"), &scenario),
+              installed + QStringLiteral("/lib/talvosb7/libtalvosb7sim.so"));
+    EXPECT_EQ(scenario, installed + QStringLiteral("/lib/talvosb7/demo.scenario"));
+
+    // A build tree: the simulator beside the program, the scenario in the sources.
+    const QString tree = root.filePath(QStringLiteral("src"));
+    writeFileBytes(tree + QStringLiteral("/build/test/bin/libtalvosb7sim.so"), "x");
+    writeFileBytes(tree + QStringLiteral("/tools/simulator/demo.scenario"), "[device]\n");
+    EXPECT_EQ(demoLibraryBeside(tree + QStringLiteral("/build/test/bin"), &scenario),
+              tree + QStringLiteral("/build/test/bin/libtalvosb7sim.so"));
+    EXPECT_EQ(scenario, tree + QStringLiteral("/tools/simulator/demo.scenario"));
+
+    EXPECT_TRUE(demoLibraryBeside(root.filePath(QStringLiteral("nothing")), &scenario).isEmpty());
 }
 
 } // namespace
