@@ -3,6 +3,7 @@
 // first lookup after an outside edit, which reads the whole file again.
 #include "settings/SettingsIni.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,6 +20,9 @@ QString bigIni(QTemporaryDir& dir, qint64 bytes) {
         text += "Key" + QByteArray::number(n) + "=some text of a line that fills the file\n";
     text += "[Lang]\nTitle=Talvo-SB.7\n";
     file.write(text);
+    // A file written an hour ago, as at a real start (a file changed in the last two seconds is
+    // checked against its bytes at each lookup).
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
     return path;
 }
 

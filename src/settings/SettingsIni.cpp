@@ -40,7 +40,8 @@ QString decodeLine(const QByteArray& bytes) {
     return cp1251ToUnicode(bytes);
 }
 
-IniText loadIni(const QString& path) {
+// `contentHash` (when given) receives the hash of the file's bytes.
+IniText loadIni(const QString& path, size_t* contentHash = nullptr) {
     IniText ini;
     QFile file(path);
     if (!file.exists())
@@ -50,6 +51,8 @@ IniText loadIni(const QString& path) {
         return ini;
     }
     const QByteArray bytes = file.readAll();
+    if (contentHash)
+        *contentHash = qHash(bytes);
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         ini.encoding = FileEncoding::Utf16LeBom;
@@ -166,10 +169,18 @@ qsizetype findKey(const QStringList& lines, const SectionRange& range, const QSt
 // The last text of each file read or written, with an index of its values, so that a lookup in an
 // unchanged file costs one status query of the file, whatever its size. The file is read again
 // when its size or modification time changed (an outside edit).
+//
+// A change within the file system's time granularity of the moment the text was taken (an edit
+// right after a read or write, with the same size) leaves the stamp as it was; such a "racy"
+// entry is checked against the file's bytes at each lookup until its time is safely past.
+constexpr qint64 kRacyMs = 2000; // covers the coarsest time stamps (FAT)
+
 struct CachedIni {
     bool exists = false;
     qint64 size = -1;
     QDateTime modified;
+    size_t contentHash = 0;
+    bool racy = true;
     IniText ini;
     // Folded section name -> folded key -> stored value (the first section and key of a name win).
     QHash<QString, QHash<QString, QString>> index;
@@ -210,16 +221,27 @@ void fileStamp(const QString& path, bool* exists, qint64* size, QDateTime* modif
     *modified = *exists ? info.lastModified() : QDateTime();
 }
 
-std::shared_ptr<const CachedIni> remember(const QString& path, IniText ini) {
-    auto c = std::make_shared<CachedIni>();
-    fileStamp(path, &c->exists, &c->size, &c->modified);
-    c->ini = std::move(ini);
-    buildIndex(*c);
+bool isRacy(const QDateTime& modified) {
+    return !modified.isValid() ||
+           modified.toMSecsSinceEpoch() >= QDateTime::currentMSecsSinceEpoch() - kRacyMs;
+}
+
+void store(const QString& path, const std::shared_ptr<const CachedIni>& c) {
     std::lock_guard<std::mutex> guard(CacheLock);
     if (c->ini.readable)
         Cache.insert(path, c);
     else
         Cache.remove(path);
+}
+
+std::shared_ptr<const CachedIni> remember(const QString& path, IniText ini, size_t contentHash) {
+    auto c = std::make_shared<CachedIni>();
+    fileStamp(path, &c->exists, &c->size, &c->modified);
+    c->contentHash = contentHash;
+    c->racy = isRacy(c->modified);
+    c->ini = std::move(ini);
+    buildIndex(*c);
+    store(path, c);
     return c;
 }
 
@@ -228,14 +250,30 @@ std::shared_ptr<const CachedIni> cachedIni(const QString& path) {
     qint64 size = -1;
     QDateTime modified;
     fileStamp(path, &exists, &size, &modified);
+    std::shared_ptr<const CachedIni> cached;
     {
         std::lock_guard<std::mutex> guard(CacheLock);
         const auto found = Cache.constFind(path);
         if (found != Cache.constEnd() && (*found)->exists == exists && (*found)->size == size &&
             (*found)->modified == modified)
-            return *found;
+            cached = *found;
     }
-    return remember(path, loadIni(path));
+    if (cached && cached->racy) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || qHash(file.readAll()) != cached->contentHash) {
+            cached.reset();
+        } else if (!isRacy(modified)) {
+            auto settled = std::make_shared<CachedIni>(*cached); // shares the text
+            settled->racy = false;
+            store(path, settled);
+            cached = settled;
+        }
+    }
+    if (cached)
+        return cached;
+    size_t contentHash = 0;
+    IniText ini = loadIni(path, &contentHash);
+    return remember(path, std::move(ini), contentHash);
 }
 
 bool lookup(const QString& path, const QString& section, const QString& key, QString* value) {
@@ -278,7 +316,8 @@ QByteArray encode(const IniText& ini) {
     return text.toUtf8();
 }
 
-bool storeIni(const QString& path, const IniText& ini) {
+// `contentHash` (when given) receives the hash of the bytes written.
+bool storeIni(const QString& path, const IniText& ini, size_t* contentHash = nullptr) {
     const QFileInfo info(path);
     // A read-only file is refused even where the folder would allow replacing it.
     if (info.exists() && (!info.isFile() || !info.isWritable()))
@@ -288,6 +327,8 @@ bool storeIni(const QString& path, const IniText& ini) {
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = encode(ini);
+    if (contentHash)
+        *contentHash = qHash(bytes);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -403,9 +444,10 @@ bool IniSettings::WriteStrings(const QString& section, const QList<std::pair<QSt
                 ini.lines.insert(insertAt, key + QLatin1Char('=') + iniEscapeValue(value));
             }
         }
-        ok = storeIni(filePath_, ini);
+        size_t contentHash = 0;
+        ok = storeIni(filePath_, ini, &contentHash);
         if (ok)
-            remember(filePath_, std::move(ini));
+            remember(filePath_, std::move(ini), contentHash);
     }
     lastError_ =
         ok ? QString() : QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(filePath_));

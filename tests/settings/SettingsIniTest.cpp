@@ -184,6 +184,10 @@ TEST(IniSettingsTest, OutsideEditsAreSeenAfterEarlierReads) {
     f.write("[A]\nK=three\n");
     EXPECT_EQ(f.ini.ReadString(QStringLiteral("A"), QStringLiteral("K"), QString()), QStringLiteral("three"));
 
+    // The same size at once (within the time stamps' granularity).
+    f.write("[A]\nK=eerht\n");
+    EXPECT_EQ(f.ini.ReadString(QStringLiteral("A"), QStringLiteral("K"), QString()), QStringLiteral("eerht"));
+
     // The same size, a later modification time.
     f.write("[A]\nK=seven\n");
     QFile file(f.path);
