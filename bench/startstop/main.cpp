@@ -2,8 +2,8 @@
 //
 //   talvo_startstop [RUNS]      runs both RUNS times (default 7) as child processes and prints the
 //                               median times and their ratios
-//   talvo_startstop --program   one run of the program (as the program entry starts it, in a
-//   talvo_startstop --bare      temporary program folder) or of a bare QMainWindow
+//   talvo_startstop --program   one run of the program (as the program entry starts it, in the
+//   talvo_startstop --bare      driver's temporary program folder) or of a bare QMainWindow
 //
 // Start: from just before the child process is launched to the main window shown (the child
 // reports it). Stop: from the window's close to the child process's end (the parent sees it).
@@ -57,17 +57,20 @@ int runBare(int argc, char** argv) {
     return app.exec();
 }
 
+// The program folder is the driver's (TALVO_STARTSTOP_DIR), the same for every run: the first
+// run makes the language files and the project folder, the others start as on any other day.
 int runProgram(int argc, char** argv) {
     TalvoApplication app(argc, argv);
-    QTemporaryDir programDir;
-    IniSettings(programDir.filePath(QStringLiteral("TalvoSB7.ini")))
-        .WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng"));
+    const QString programDir = qEnvironmentVariable("TALVO_STARTSTOP_DIR");
+    IniSettings ini(programDir + QStringLiteral("/TalvoSB7.ini"));
+    if (ini.ReadString(QStringLiteral("Config"), QStringLiteral("LangId"), QString()).isEmpty())
+        ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng"));
     ApplicationTitle = QStringLiteral("talvosb7");
     ApplyVisualStyle(app);
     WidgetPrompter prompter;
     TForm1 form(prompter);
     prompter.setOwner(&form);
-    form.setProgramDir(programDir.path());
+    form.setProgramDir(programDir);
     form.FormCreate();
     new TfrmStatus(&form);
     form.show();
@@ -110,6 +113,8 @@ double median(std::vector<double> v) {
 
 int drive(int runs) {
     const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir programDir;
+    qputenv("TALVO_STARTSTOP_DIR", QFile::encodeName(programDir.path()));
     std::vector<double> start[2], stop[2];
     const QString modes[2] = {QStringLiteral("--bare"), QStringLiteral("--program")};
     for (int r = 0; r < runs; ++r) {

@@ -144,12 +144,11 @@ void TForm1::showCheckMarksOnPictures() {
             continue;
         const QIcon plain = action->icon();
         QIcon icon;
-        for (const int size : {16, 24, 32}) {
-            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
-                const QPixmap picture = plain.pixmap(QSize(size, size), mode, QIcon::Off);
-                icon.addPixmap(picture, mode, QIcon::Off);
-                icon.addPixmap(checkedPicture(picture), mode, QIcon::On);
-            }
+        // Menus show 16-pixel pictures; larger ones are scaled from these.
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+            const QPixmap picture = plain.pixmap(QSize(16, 16), mode, QIcon::Off);
+            icon.addPixmap(picture, mode, QIcon::Off);
+            icon.addPixmap(checkedPicture(picture), mode, QIcon::On);
         }
         action->setIcon(icon);
     }
