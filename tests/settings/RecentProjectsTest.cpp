@@ -11,7 +11,7 @@
 
 namespace {
 
-QString p(int n) {
+QString projectPath(int n) {
     return QStringLiteral("/home/u/Project%1.talvoprj").arg(n);
 }
 
@@ -36,7 +36,7 @@ QStringList padded(QStringList paths) {
     return paths;
 }
 
-struct Case {
+struct ListCase {
     const char* name;
     QByteArray settings; // the settings file before the list is loaded
     std::function<void(RecentProjects&)> change;
@@ -46,7 +46,7 @@ struct Case {
 QByteArray eight() {
     QByteArray text = "[Projects]\n";
     for (int k = 1; k <= 8; ++k)
-        text += "ProjectFile" + QByteArray::number(k) + "=" + p(k).toUtf8() + "\n";
+        text += "ProjectFile" + QByteArray::number(k) + "=" + projectPath(k).toUtf8() + "\n";
     return text;
 }
 
@@ -54,26 +54,30 @@ QByteArray eight() {
 
 TEST(RecentProjects, ListChanges) {
     const QString amp = QStringLiteral("/home/u/R&D/Tom & Jerry.talvoprj");
-    const Case cases[] = {
+    const ListCase cases[] = {
         {"nine opens leave the last eight",
          "",
          [](RecentProjects& r) {
              for (int k = 1; k <= 9; ++k)
-                 r.NewLastOpened(p(k));
+                 r.NewLastOpened(projectPath(k));
          },
-         {p(9), p(8), p(7), p(6), p(5), p(4), p(3), p(2)}},
+         {projectPath(9), projectPath(8), projectPath(7), projectPath(6), projectPath(5), projectPath(4),
+          projectPath(3), projectPath(2)}},
         {"reopen position 5",
          eight(),
-         [](RecentProjects& r) { r.NewLastOpened(p(5)); },
-         {p(5), p(1), p(2), p(3), p(4), p(6), p(7), p(8)}},
+         [](RecentProjects& r) { r.NewLastOpened(projectPath(5)); },
+         {projectPath(5), projectPath(1), projectPath(2), projectPath(3), projectPath(4), projectPath(6),
+          projectPath(7), projectPath(8)}},
         {"reopen position 1",
          eight(),
-         [](RecentProjects& r) { r.NewLastOpened(p(1)); },
-         {p(1), p(2), p(3), p(4), p(5), p(6), p(7), p(8)}},
+         [](RecentProjects& r) { r.NewLastOpened(projectPath(1)); },
+         {projectPath(1), projectPath(2), projectPath(3), projectPath(4), projectPath(5), projectPath(6),
+          projectPath(7), projectPath(8)}},
         {"delete position 3",
          eight(),
-         [](RecentProjects& r) { r.DelLastOpened(p(3)); },
-         {p(1), p(2), p(4), p(5), p(6), p(7), p(8)}},
+         [](RecentProjects& r) { r.DelLastOpened(projectPath(3)); },
+         {projectPath(1), projectPath(2), projectPath(4), projectPath(5), projectPath(6), projectPath(7),
+          projectPath(8)}},
         {"delete the only one",
          "[Projects]\nProjectFile1=/a.talvoprj\n",
          [](RecentProjects& r) { r.DelLastOpened(QStringLiteral("/a.talvoprj")); },
@@ -98,16 +102,16 @@ TEST(RecentProjects, ListChanges) {
          "",
          [amp](RecentProjects& r) {
              r.NewLastOpened(amp);
-             r.NewLastOpened(p(1));
+             r.NewLastOpened(projectPath(1));
              r.NewLastOpened(amp);
          },
-         {amp, p(1)}},
+         {amp, projectPath(1)}},
         {"duplicate stored paths move as one",
          "[Projects]\nProjectFile1=/a\nProjectFile2=/a\n",
          [](RecentProjects& r) { r.NewLastOpened(QStringLiteral("/b")); },
          {QStringLiteral("/b"), QStringLiteral("/a"), QStringLiteral("/a")}},
     };
-    for (const Case& c : cases) {
+    for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempProgramDir dir;
         writeFileBytes(settingsFilePath(), c.settings);
