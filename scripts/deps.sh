@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libgif-dev fonts-liberation2 poppler-utils
     xvfb xauth
+    qt6-translations-l10n desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

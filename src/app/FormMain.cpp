@@ -2,13 +2,16 @@
 
 #include "app/CommentMemos.h"
 #include "app/ImageList.h"
+#include "app/QtTranslations.h"
 #include "app/Status.h"
 #include "app/StatusBarPanels.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
+#include "core/UserFolders.h"
 #include "lang/LangFiles.h"
 #include "lang/LanguageChoice.h"
 #include "lang/MenuFillTable.h"
+#include "settings/RecentProjects.h"
 #include "settings/SettingsIni.h"
 #include "status/DockRules.h"
 #include "table/ColumnLayout.h"
@@ -163,6 +166,8 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
     helpKey->setShortcut(QKeySequence(Qt::Key_F1));
     connect(helpKey, &QAction::triggered, this, &TForm1::FormHelp);
     addAction(helpKey);
+    installHelpKey();
+    showCheckMarksOnPictures();
 }
 
 TForm1::~TForm1() {
@@ -553,9 +558,10 @@ void TForm1::FormCreate() {
     ProgramDir = programDirOverride_.isEmpty()
                      ? programDirFromExecutableDir(QCoreApplication::applicationDirPath())
                      : programDirFromExecutableDir(programDirOverride_);
+    setProgramFolders(decideProgramFolders(ProgramDir));
     settings_ = std::make_unique<IniSettings>(settingsFilePath());
     SettingsIni = settings_.get();
-    HelpFilePath = joinPath(ProgramDir, QStringLiteral("Help/TalvoSB7.html"));
+    HelpFilePath = helpFilePathFor(LanguageIndex);
     CheckAndCreateLanguageFolder(languageFolder());
     LoadSettings();
     LogBegin();
@@ -729,6 +735,7 @@ void TForm1::itmLogUSBClick() {
 
 void TForm1::selectLanguageAction(int languageIndex) {
     const bool written = selectLanguage(languageIndex, *SettingsIni, *this);
+    InstallQtTranslations(languageIndex);
     ActionLangRus->setChecked(languageIndex == 0);
     ActionLangEng->setChecked(languageIndex != 0);
     itmLanguage->setIcon(ImageList1::icon(languageIndex == 0 ? ImageList1::LangRus : ImageList1::LangEng));

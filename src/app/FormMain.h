@@ -35,6 +35,7 @@ class FlatOverlayButton;
 enum class DeviceOutcome;
 enum class DeviceRequest;
 class QAbstractItemView;
+class RecentProjects;
 class IniSettings;
 class LinkShape;
 class QFrame;
@@ -61,8 +62,10 @@ enum class DeviceRequest;
 // Folder part of the executable's path without a final separator (the root folder stays "/").
 QString programDirFromExecutableDir(const QString& executableDir);
 
-// HelpFilePath: the help manual beside the program.
+// HelpFilePath: the start page of the manual last opened; helpFilePathFor gives it for a language
+// (the folder "Help" of the program's data folder, one page set per language).
 extern QString HelpFilePath;
+QString helpFilePathFor(int languageIndex);
 
 // Filters of the EEPROM dump's save dialog in the current language.
 QStringList GetEEPROMbinFilter();
@@ -161,12 +164,19 @@ public:
     void ActionHelpChmExecute();
     void ActionAboutExecute();
     void FormHelp();
+    // F1 in every window of the program calls FormHelp.
+    void installHelpKey();
+    // Checkable items that show a picture get a checked picture with a check mark.
+    void showCheckMarksOnPictures();
     void PopupMenu1Popup();
     void Splitter1Moved();
     void TimerWriteCommentTimer();
     // Steps of start-up and shut-down that belong to the device, project and report parts.
     void LogBegin();
     void FillLastOpened();
+    // The recent-projects list as project storage changes it: Open and New add, Delete removes.
+    void NewLastOpened(const QString& path) override;
+    void DelLastOpened(const QString& path) override;
     void CreateMyEvents();
     void CloseMyEvents();
     void StartDeviceThread();
@@ -355,6 +365,7 @@ private:
     // The hints of ActionUndo and ActionRedo name the operation each would take back or repeat.
     void refreshUndoHints();
     void layoutStatusBar();
+    void showLastOpened();
     void setLinkColor(const QColor& color);
 
     Prompter& prompter_;
@@ -363,6 +374,7 @@ private:
     QString programDirOverride_;
     std::function<void(int)> processExit_;
     std::unique_ptr<IniSettings> settings_;
+    std::unique_ptr<RecentProjects> recent_;
     QHash<QString, QAction*> items_;
     QHash<QString, QAction*> actions_;
     bool startingUp_ = false;

@@ -4,6 +4,7 @@
 
 #include "core/Messages.h"
 #include "core/Paths.h"
+#include "core/UserFolders.h"
 #include "device/DeviceEvents.h"
 #include "device/HandOverStatusSink.h"
 #include "device/USBThread.h"
@@ -298,6 +299,7 @@ void TForm1::ActionEEPROMReadExecute() {
         return;
     DeviceLink& link = device();
     FileDialogRequest request;
+    request.directory = userDataFolder();
     request.fileName = QLatin1String(kEEPROMFileName);
     request.filters = GetEEPROMbinFilter();
     const QString path = prompter_.saveFileName(request);

@@ -5,6 +5,8 @@
 #include "app/WidgetPrompter.h"
 #include "core/Paths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
@@ -64,8 +66,49 @@ void ApplyVisualStyle(QApplication& app) {
     app.setPalette(p);
 }
 
+QString demoLibraryBeside(const QString& executableDir, QString* scenario) {
+    // The build tree keeps the simulator beside the program; an installed (or unpacked) tree keeps it
+    // in ../lib/talvosb7 with its scenario.
+    const QString candidates[] = {executableDir, executableDir + QStringLiteral("/../lib/talvosb7")};
+    for (const QString& dir : candidates) {
+        const QString library = QDir::cleanPath(dir + QStringLiteral("/libtalvosb7sim.so"));
+        if (!QFileInfo::exists(library))
+            continue;
+        const QString scenarios[] = {dir + QStringLiteral("/demo.scenario"),
+                                     dir + QStringLiteral("/../../tools/simulator/demo.scenario"),
+                                     dir + QStringLiteral("/../../../tools/simulator/demo.scenario")};
+        scenario->clear();
+        for (const QString& candidate : scenarios) {
+            if (QFileInfo::exists(QDir::cleanPath(candidate))) {
+                *scenario = QDir::cleanPath(candidate);
+                break;
+            }
+        }
+        return library;
+    }
+    return QString();
+}
+
+namespace {
+// "--demo": the program talks to the simulated instrument found relative to the executable (a
+// scenario already named in the environment is kept).
+void applyDemoOption(const QStringList& arguments) {
+    if (!arguments.mid(1).contains(QStringLiteral("--demo")))
+        return;
+    QString scenario;
+    const QString library = demoLibraryBeside(QCoreApplication::applicationDirPath(), &scenario);
+    if (library.isEmpty())
+        return;
+    qputenv("TALVOSB7_USB_LIBRARY", QFile::encodeName(library));
+    if (!scenario.isEmpty() && qEnvironmentVariableIsEmpty("TALVOSB7_SIM_SCENARIO"))
+        qputenv("TALVOSB7_SIM_SCENARIO", QFile::encodeName(scenario));
+}
+} // namespace
+
 int RunProgram(int argc, char** argv, const std::function<void(TForm1&)>& beforeLoop) {
     TalvoApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("talvosb7"));
+    applyDemoOption(QCoreApplication::arguments());
     try {
         // Until the language texts are there, the title is the executable's name.
         ApplicationTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

@@ -26,3 +26,7 @@ void ApplyVisualStyle(QApplication& app);
 // Runs the program. `beforeLoop` (may be empty) is called with the shown main window just before
 // the message loop starts.
 int RunProgram(int argc, char** argv, const std::function<void(TForm1&)>& beforeLoop = {});
+
+// The simulated instrument of "--demo" relative to the program's folder: the library path (empty
+// when there is none) and its demonstration scenario in `scenario` (empty when none was found).
+QString demoLibraryBeside(const QString& executableDir, QString* scenario);

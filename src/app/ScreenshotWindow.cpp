@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
+#include "core/UserFolders.h"
 #include "screen/ScreenMessages.h"
 #include "screen/ScreenPicture.h"
 #include "settings/SettingsIni.h"
@@ -164,7 +165,7 @@ void TfrmScreenshot::RenderScreenImage() {
     picture_ = ScreenPicture(pixels_, options_.doubleSize, options_.penColor, options_.backgroundColor);
     currentImage()->setPixmap(QPixmap::fromImage(picture_));
 
-    const QString path = ScreenshotFilePath(ProgramDir, options_.autoInc);
+    const QString path = ScreenshotFilePath(userDataFolder(), options_.autoInc);
     QString error;
     if (!SaveScreenPicture(picture_, path, &error)) {
         MessageBoxRequest box;
@@ -217,7 +218,7 @@ void TfrmScreenshot::CheckBoxAutoIncClick() {
 }
 
 void TfrmScreenshot::btnDeleteClick() {
-    const QStringList names = ScreenshotFileNames(ProgramDir);
+    const QStringList names = ScreenshotFileNames(userDataFolder());
     if (names.isEmpty())
         return;
     MessageBoxRequest box;
@@ -229,7 +230,7 @@ void TfrmScreenshot::btnDeleteClick() {
     if (prompter_.messageBox(box) != PromptButton::Yes)
         return;
     for (const QString& name : names)
-        QFile::remove(joinPath(ProgramDir, name));
+        QFile::remove(joinPath(userDataFolder(), name));
     status_.SetStatusBarGeneral(Msg(ScreenMsg::Deleted));
     lblFileName->clear();
     lblFileName->setToolTip(QString());

@@ -1,13 +1,14 @@
 #include "device/UsbLog.h"
 
 #include "core/Paths.h"
+#include "core/UserFolders.h"
 
 #include <QFile>
 
 UsbLog::UsbLog(QString filePath, const Clock& clock) : filePath_(std::move(filePath)), clock_(clock) {}
 
 QString UsbLogFilePath() {
-    return joinPath(ProgramDir, QStringLiteral("LogUSB.log"));
+    return joinPath(userDataFolder(), QStringLiteral("LogUSB.log"));
 }
 
 void UsbLog::LogBegin(bool logUsbSwitch) {

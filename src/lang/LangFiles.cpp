@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/Paths.h"
+#include "core/UserFolders.h"
 
 #include <array>
 
@@ -95,7 +96,7 @@ QString builtInLangText(const QString& key, int languageIndex) {
 }
 
 QString languageFolder() {
-    return joinPath(ProgramDir, QStringLiteral("Language/"));
+    return joinPath(settingsFolder(), QStringLiteral("Language/"));
 }
 
 QString langFilePathFor(int languageIndex) {

@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
+#include "core/UserFolders.h"
 #include "settings/SettingsIni.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ PromptButton box(Prompter& prompter, const QString& text, const QString& caption
 QString startFolder(const IniSettings* settings) {
     QString folder = settings ? settings->ReadString(kConfig, kLastReadPath, QString()) : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = ProgramDir;
+        folder = userDataFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;

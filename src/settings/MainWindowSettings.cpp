@@ -1,6 +1,7 @@
 #include "settings/MainWindowSettings.h"
 
 #include "core/Paths.h"
+#include "core/UserFolders.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -18,7 +19,7 @@ void noteWrite(bool ok, const IniSettings& ini, QString* firstError) {
 } // namespace
 
 QString settingsFilePath() {
-    return joinPath(ProgramDir, QStringLiteral("TalvoSB7.ini"));
+    return joinPath(settingsFolder(), QStringLiteral("TalvoSB7.ini"));
 }
 
 CheckItemKey checkItemKey(CheckItem item) {
@@ -105,7 +106,7 @@ MainWindowSettings loadMainWindowSettings(IniSettings& ini, const QRect& screen,
 
     s.lastProjectDir = ini.ReadString(Projects, QStringLiteral("LastProjectDir"), QString());
     if (s.lastProjectDir.isEmpty() || !QFileInfo(s.lastProjectDir).isDir()) {
-        s.lastProjectDir = joinPath(ProgramDir, QStringLiteral("Project/"));
+        s.lastProjectDir = defaultProjectFolder();
         if (ensureFolder)
             ensureFolder(s.lastProjectDir);
         if (QFileInfo(s.lastProjectDir).isDir())

@@ -2,12 +2,17 @@
 
 #include "core/Cp1251.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <memory>
+#include <mutex>
 
 IniSettings* SettingsIni = nullptr;
 
@@ -35,7 +40,8 @@ QString decodeLine(const QByteArray& bytes) {
     return cp1251ToUnicode(bytes);
 }
 
-IniText loadIni(const QString& path) {
+// `contentHash` (when given) receives the hash of the file's bytes.
+IniText loadIni(const QString& path, size_t* contentHash = nullptr) {
     IniText ini;
     QFile file(path);
     if (!file.exists())
@@ -45,6 +51,8 @@ IniText loadIni(const QString& path) {
         return ini;
     }
     const QByteArray bytes = file.readAll();
+    if (contentHash)
+        *contentHash = qHash(bytes);
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         ini.encoding = FileEncoding::Utf16LeBom;
@@ -158,15 +166,125 @@ qsizetype findKey(const QStringList& lines, const SectionRange& range, const QSt
     return -1;
 }
 
-bool lookup(const QString& path, const QString& section, const QString& key, QString* value) {
-    const IniText ini = loadIni(path);
-    const SectionRange range = findSection(ini.lines, section);
-    if (range.begin < 0)
-        return false;
+// The last text of each file read or written, with an index of its values, so that a lookup in an
+// unchanged file costs one status query of the file, whatever its size. The file is read again
+// when its size or modification time changed (an outside edit).
+//
+// A change within the file system's time granularity of the moment the text was taken (an edit
+// right after a read or write, with the same size) leaves the stamp as it was; such a "racy"
+// entry is checked against the file's bytes at each lookup until its time is safely past.
+constexpr qint64 kRacyMs = 2000; // covers the coarsest time stamps (FAT)
+
+struct CachedIni {
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    size_t contentHash = 0;
+    bool racy = true;
+    IniText ini;
+    // Folded section name -> folded key -> stored value (the first section and key of a name win).
+    QHash<QString, QHash<QString, QString>> index;
+};
+
+std::mutex CacheLock;
+QHash<QString, std::shared_ptr<const CachedIni>> Cache;
+
+void buildIndex(CachedIni& c) {
+    QSet<QString> seenSections;
+    QHash<QString, QString>* current = nullptr;
+    QString name;
+    QString key;
     QString stored;
-    if (findKey(ini.lines, range, key, &stored) < 0)
+    for (const QString& line : c.ini.lines) {
+        if (sectionName(line, &name)) {
+            const QString folded = name.toCaseFolded();
+            if (seenSections.contains(folded)) {
+                current = nullptr; // a later section of the same name is not read
+            } else {
+                seenSections.insert(folded);
+                current = &c.index[folded];
+            }
+            continue;
+        }
+        if (current && keyLine(line, &key, &stored)) {
+            const QString folded = key.toCaseFolded();
+            if (!current->contains(folded))
+                current->insert(folded, stored);
+        }
+    }
+}
+
+void fileStamp(const QString& path, bool* exists, qint64* size, QDateTime* modified) {
+    const QFileInfo info(path);
+    *exists = info.exists();
+    *size = *exists ? info.size() : -1;
+    *modified = *exists ? info.lastModified() : QDateTime();
+}
+
+bool isRacy(const QDateTime& modified) {
+    return !modified.isValid() ||
+           modified.toMSecsSinceEpoch() >= QDateTime::currentMSecsSinceEpoch() - kRacyMs;
+}
+
+void store(const QString& path, const std::shared_ptr<const CachedIni>& c) {
+    std::lock_guard<std::mutex> guard(CacheLock);
+    if (c->ini.readable)
+        Cache.insert(path, c);
+    else
+        Cache.remove(path);
+}
+
+std::shared_ptr<const CachedIni> remember(const QString& path, IniText ini, size_t contentHash) {
+    auto c = std::make_shared<CachedIni>();
+    fileStamp(path, &c->exists, &c->size, &c->modified);
+    c->contentHash = contentHash;
+    c->racy = isRacy(c->modified);
+    c->ini = std::move(ini);
+    buildIndex(*c);
+    store(path, c);
+    return c;
+}
+
+std::shared_ptr<const CachedIni> cachedIni(const QString& path) {
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    fileStamp(path, &exists, &size, &modified);
+    std::shared_ptr<const CachedIni> cached;
+    {
+        std::lock_guard<std::mutex> guard(CacheLock);
+        const auto found = Cache.constFind(path);
+        if (found != Cache.constEnd() && (*found)->exists == exists && (*found)->size == size &&
+            (*found)->modified == modified)
+            cached = *found;
+    }
+    if (cached && cached->racy) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || qHash(file.readAll()) != cached->contentHash) {
+            cached.reset();
+        } else if (!isRacy(modified)) {
+            auto settled = std::make_shared<CachedIni>(*cached); // shares the text
+            settled->racy = false;
+            store(path, settled);
+            cached = settled;
+        }
+    }
+    if (cached)
+        return cached;
+    size_t contentHash = 0;
+    IniText ini = loadIni(path, &contentHash);
+    return remember(path, std::move(ini), contentHash);
+}
+
+bool lookup(const QString& path, const QString& section, const QString& key, QString* value) {
+    const std::shared_ptr<const CachedIni> c = cachedIni(path);
+    const auto sectionIt = c->index.constFind(section.toCaseFolded());
+    if (sectionIt == c->index.constEnd())
         return false;
-    *value = iniUnescapeValue(stored);
+    const auto keyIt = sectionIt->constFind(key.toCaseFolded());
+    if (keyIt == sectionIt->constEnd())
+        return false;
+    *value = iniUnescapeValue(*keyIt);
     return true;
 }
 
@@ -198,7 +316,8 @@ QByteArray encode(const IniText& ini) {
     return text.toUtf8();
 }
 
-bool storeIni(const QString& path, const IniText& ini) {
+// `contentHash` (when given) receives the hash of the bytes written.
+bool storeIni(const QString& path, const IniText& ini, size_t* contentHash = nullptr) {
     const QFileInfo info(path);
     // A read-only file is refused even where the folder would allow replacing it.
     if (info.exists() && (!info.isFile() || !info.isWritable()))
@@ -208,6 +327,8 @@ bool storeIni(const QString& path, const IniText& ini) {
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = encode(ini);
+    if (contentHash)
+        *contentHash = qHash(bytes);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -287,7 +408,8 @@ bool IniSettings::ValueExists(const QString& section, const QString& key) const 
 }
 
 QStringList IniSettings::ReadSectionKeys(const QString& section) const {
-    const IniText ini = loadIni(filePath_);
+    const std::shared_ptr<const CachedIni> cached = cachedIni(filePath_);
+    const IniText& ini = cached->ini;
     const SectionRange range = findSection(ini.lines, section);
     QStringList keys;
     QString k;
@@ -303,7 +425,7 @@ bool IniSettings::WriteString(const QString& section, const QString& key, const 
 }
 
 bool IniSettings::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values) {
-    IniText ini = loadIni(filePath_);
+    IniText ini = cachedIni(filePath_)->ini;
     bool ok = ini.readable;
     if (ok) {
         for (const auto& [key, value] : values) {
@@ -322,7 +444,10 @@ bool IniSettings::WriteStrings(const QString& section, const QList<std::pair<QSt
                 ini.lines.insert(insertAt, key + QLatin1Char('=') + iniEscapeValue(value));
             }
         }
-        ok = storeIni(filePath_, ini);
+        size_t contentHash = 0;
+        ok = storeIni(filePath_, ini, &contentHash);
+        if (ok)
+            remember(filePath_, std::move(ini), contentHash);
     }
     lastError_ =
         ok ? QString() : QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(filePath_));

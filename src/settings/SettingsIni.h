@@ -1,6 +1,8 @@
 #pragma once
 // The program's settings file: an INI file beside the executable. Every write goes to the
-// file at once (nothing is cached). Value forms: integers as decimal text, booleans as 1/0
+// file at once. The text of a file is kept after it was read or written and read again only when
+// the file's size or modification time changed, so lookups in a large unchanged file stay cheap
+// and edits made outside the program are still seen. Value forms: integers as decimal text, booleans as 1/0
 // (read as integer, non-zero = true), strings unchanged. Missing or unreadable -> default.
 //
 // File rules of this reader/writer (shared by the settings file and the language files):

@@ -2,6 +2,7 @@
 
 #include "support/TestDirs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -172,6 +173,40 @@ TEST(IniSettingsTest, ReadOnlyFileIsRefusedEvenInAWritableFolder) {
     EXPECT_FALSE(f.ini.WriteInteger(QStringLiteral("A"), QStringLiteral("K"), 2));
     EXPECT_EQ(f.bytes(), QByteArray("[A]\nK=1\n"));
     QFile::setPermissions(f.path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST(IniSettingsTest, OutsideEditsAreSeenAfterEarlierReads) {
+    IniFile f;
+    f.write("[A]\nK=one\n");
+    EXPECT_EQ(f.ini.ReadString(QStringLiteral("A"), QStringLiteral("K"), QString()), QStringLiteral("one"));
+
+    // Another size.
+    f.write("[A]\nK=three\n");
+    EXPECT_EQ(f.ini.ReadString(QStringLiteral("A"), QStringLiteral("K"), QString()), QStringLiteral("three"));
+
+    // The same size at once (within the time stamps' granularity).
+    f.write("[A]\nK=eerht\n");
+    EXPECT_EQ(f.ini.ReadString(QStringLiteral("A"), QStringLiteral("K"), QString()), QStringLiteral("eerht"));
+
+    // The same size, a later modification time.
+    f.write("[A]\nK=seven\n");
+    QFile file(f.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(f.ini.ReadString(QStringLiteral("a"), QStringLiteral("k"), QString()), QStringLiteral("seven"));
+
+    // Our own write is seen by another object on the same file, and the outside text is kept.
+    f.write("[A]\nK=1\n; note\n");
+    IniSettings other(f.path);
+    EXPECT_EQ(other.ReadInteger(QStringLiteral("A"), QStringLiteral("K"), 0), 1);
+    ASSERT_TRUE(f.ini.WriteInteger(QStringLiteral("A"), QStringLiteral("K"), 2));
+    EXPECT_EQ(other.ReadInteger(QStringLiteral("A"), QStringLiteral("K"), 0), 2);
+    EXPECT_EQ(f.bytes(), QByteArray("[A]\nK=2\n; note\n"));
+
+    // A file removed from outside reads as missing.
+    QFile::remove(f.path);
+    EXPECT_EQ(other.ReadInteger(QStringLiteral("A"), QStringLiteral("K"), 9), 9);
 }
 
 } // namespace
