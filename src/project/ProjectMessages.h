@@ -47,3 +47,11 @@ inline constexpr MsgPair MsgAllFilesFilter{"Все файлы (*.*)", "All files
 inline constexpr MsgPair MsgRecommendSaveAs{
     "Рекомендуется сохранить проект под новым именем и открыть его повторно.",
     "It is recommended to save the project under a new name and open it again."};
+
+// A read stopped because a result could not be stored in the workspace; followed by the system's
+// reason (for instance "No space left on device").
+inline constexpr MsgPair MsgStoreFailed{
+    "Результаты не удалось записать во временный файл проекта, чтение прервано.\nРезультаты, "
+    "считанные до этого, сохранены в проекте. Причина: ",
+    "The results could not be written to the project's temporary file; the read was stopped.\n"
+    "The results read before that are kept in the project. Reason: "};

@@ -17,7 +17,14 @@ class Prompter;
 extern uint32_t ReadCount;
 extern uint32_t AddedCount;
 extern uint32_t MatchCount;
+// Also forgets the store failure of the previous merge.
 void ResetMergeCounters();
+
+// Why the last merge could not store a record in the archive (the archive cannot be opened, or
+// the disk is full); empty while every record was stored or matched. Set on the thread that
+// merges, read after the end of the read like the counters. A read must stop at the first
+// failure: the records stored before it stay, and Read = Added + Matched holds throughout.
+QString MergeStoreError();
 
 // Visible effects of a merge. The merge runs on the device exchange thread; an implementation
 // used there hands both calls over to the main thread and waits for them to finish.
@@ -36,10 +43,12 @@ ArchiveMergeSink& DirectMergeSink();
 
 // Drops a record that is not valid (number 0 or 0xFFFF, bad CRC) without counting it; else
 // AppendIfNew. Safe to call from the device exchange thread while the main thread waits.
-void MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink);
+// False when the record could not be stored (MergeStoreError says why).
+bool MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink);
 // A record equal in all 56 bytes to a stored one counts as read and matched; any other is
-// appended (read and added) and shown; a short write is rolled back (read only).
-void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink);
+// appended (read and added) and shown. An archive that cannot be opened or written, or a short
+// write (rolled back to whole records), counts nothing and returns false with MergeStoreError set.
+bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink);
 
 // Forgets the in-memory index of the archive's records. Whoever replaces the archive other than
 // through this module (undo and redo) calls it; the merge also notices a changed size or time.
