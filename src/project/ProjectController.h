@@ -44,6 +44,8 @@ public:
 private:
     void openChosen(const QString& path);
     void clearDisplay();
+    // Fills the memos and the grid again from the open project's files, keeping its modified state.
+    void showOpenProjectAgain();
 
     Prompter& prompter_;
     StatusSink& status_;

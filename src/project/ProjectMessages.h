@@ -55,3 +55,15 @@ inline constexpr MsgPair MsgStoreFailed{
     "считанные до этого, сохранены в проекте. Причина: ",
     "The results could not be written to the project's temporary file; the read was stopped.\n"
     "The results read before that are kept in the project. Reason: "};
+
+// Opening a project file that holds more than its header declares; %1 is the number of bytes.
+inline constexpr MsgPair MsgIgnoredBytes{
+    "Файл проекта содержит %1 байт сверх объявленного содержимого: они не прочитаны, и при сохранении "
+    "проекта будут удалены",
+    "The project file holds %1 bytes beyond its declared content: they were ignored and saving the "
+    "project will drop them"};
+
+// A read with no project open could make no project file in the projects folder nor in the
+// default one; followed by the folder.
+inline constexpr MsgPair MsgNoProjectForRead{"Не удалось создать проект для чтения в папке ",
+                                             "Can't create a project for the read in the folder "};

@@ -23,6 +23,11 @@ uint32_t MatchCount = 0;
 
 namespace {
 QString storeError; // the merge's thread, then the main thread after the read
+std::mutex appendMutex;
+} // namespace
+
+std::unique_lock<std::mutex> HoldArchiveAppends() {
+    return std::unique_lock(appendMutex);
 }
 
 void ResetMergeCounters() {
@@ -182,6 +187,7 @@ bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
 
     // One handle for the look-up and the append. A record is counted only once it is known to
     // be in the archive (matched or written); otherwise the read stops as failed.
+    std::unique_lock appending(appendMutex);
     QFile file(path);
     const bool writable = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     if (!writable && !file.open(QIODevice::ReadOnly))
@@ -230,8 +236,9 @@ bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
             index.valid = false;
         }
     }
-    sink.recordAdded(record);
     ProjectHeader.recordCount = uint32_t(size / kResultRecordSize + 1);
+    appending.unlock();
+    sink.recordAdded(record);
     ++ReadCount;
     ++AddedCount;
     if (RaiseModifiedFlag())

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 
 class Prompter;
 
@@ -49,6 +50,12 @@ bool MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink);
 // appended (read and added) and shown. An archive that cannot be opened or written, or a short
 // write (rolled back to whole records), counts nothing and returns false with MergeStoreError set.
 bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink);
+
+// Holds back every append to the archive (and its record count) while it lives, so that a save
+// on the main thread packs one consistent archive while a read still merges on the exchange
+// thread. The merge takes it only around its file work, never around a hand-over to the main
+// thread, so holding it on the main thread cannot dead-lock.
+std::unique_lock<std::mutex> HoldArchiveAppends();
 
 // Forgets the in-memory index of the archive's records. Whoever replaces the archive other than
 // through this module (undo and redo) calls it; the merge also notices a changed size or time.

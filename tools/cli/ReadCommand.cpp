@@ -127,8 +127,11 @@ int runRead(const QStringList& args) {
     const QString path = options.project;
     const bool existing = QFileInfo::exists(path);
     if (existing) {
-        if (!OpenProjectFile(path, prompter, clock))
+        qint64 ignored = 0;
+        if (!OpenProjectFile(path, prompter, clock, &ignored))
             return fileError(path, QStringLiteral("cannot open the project file"));
+        if (ignored > 0)
+            writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(path, IgnoredBytesText(ignored)));
     } else {
         if (!CreateProjectFile(path, prompter, clock))
             return fileError(path, QStringLiteral("cannot create the project file"));
