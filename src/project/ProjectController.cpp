@@ -13,6 +13,7 @@
 #include "project/Workspace.h"
 #include "settings/MainWindowSettings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -247,4 +248,61 @@ bool ProjectController::CreateProjectForRead() {
     }
     clearDisplay();
     return created;
+}
+
+bool ProjectController::RecoverCrashedProject() {
+    if (!WorkspaceDir.isEmpty() || !ProjectFilePath.isEmpty())
+        return false;
+    const QString base = WorkspaceBaseFolder();
+    if (!PreparePrivateBase(base))
+        return false;
+    for (const QString& folder : CrashedWorkspaces(base)) {
+        WorkspaceState state;
+        if (!ReadWorkspaceState(folder, state))
+            continue;
+        QDateTime when = QFileInfo(joinPath(folder, QLatin1String(kWorkspaceStateName))).lastModified();
+        for (const char* name : {kArchiveFileName, kCommentFileName})
+            when = std::max(when, QFileInfo(joinPath(folder, QLatin1String(name))).lastModified());
+        const QString text =
+            Msg(MsgRecoverQuestion)
+                .arg(ProjectNameOf(state.projectPath), when.toString(QStringLiteral("yyyy.MM.dd hh:mm")));
+        const PromptButton answer = boxes::show(prompter_, text, {PromptButton::Yes, PromptButton::No},
+                                                PromptIcon::Question, PromptButton::Yes);
+        if (answer != PromptButton::Yes) {
+            CleanStaleFolder(folder, 0, clock_); // as the clean-up removes an abandoned workspace
+            continue;
+        }
+        if (!AdoptWorkspace(folder))
+            continue;
+        // The archive holds the whole records appended before the end; a torn last one is cut off.
+        QFile archive(ArchiveFile);
+        if (!archive.exists()) {
+            archive.open(QIODevice::WriteOnly);
+            archive.close();
+        }
+        const qint64 whole = archive.size() / kResultRecordSize;
+        if (archive.size() != whole * kResultRecordSize)
+            archive.resize(whole * kResultRecordSize);
+        if (!QFileInfo::exists(CommentStoreFile)) {
+            QFile comment(CommentStoreFile);
+            comment.open(QIODevice::WriteOnly);
+        }
+        InvalidateArchiveIndex();
+        ResetMergeCounters();
+        ProjectHeader = ProjectHeaderFromBytes(state.header.constData());
+        ProjectHeader.recordCount = uint32_t(whole);
+        ProjectFilePath = state.projectPath;
+        view_.ClearUndoRedo();
+        view_.ResetCurrentResultRow();
+        clearDisplay();
+        view_.FillMemoComment();
+        view_.FillStringGridOS();
+        view_.SelectFirstResult();
+        ProjectHeader.modified = 1;
+        const QString name = NewApplicationTitle();
+        status_.SetStatusBarGeneral(Msg(MsgRecovered) + name + QLatin1Char('"'));
+        view_.FormResize();
+        return true;
+    }
+    return false;
 }

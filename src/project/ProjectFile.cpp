@@ -276,5 +276,7 @@ QString NewApplicationTitle() {
     }
     ApplicationTitle = caption;
     projectView().SetWindowCaption(caption);
+    // Every change of the project's name or state renews the title: the state file follows it.
+    WriteWorkspaceState({ProjectFilePath, ProjectHeader.modified == 1, ProjectHeaderBytes(ProjectHeader)});
     return name;
 }

@@ -67,3 +67,10 @@ inline constexpr MsgPair MsgIgnoredBytes{
 // default one; followed by the folder.
 inline constexpr MsgPair MsgNoProjectForRead{"Не удалось создать проект для чтения в папке ",
                                              "Can't create a project for the read in the folder "};
+
+// Start-up after a run that ended with unsaved changes: %1 the project name, %2 the time of its
+// last change.
+inline constexpr MsgPair MsgRecoverQuestion{
+    "Программа завершилась, когда в проекте \"%1\" были несохраненные изменения (%2). Восстановить их?",
+    "The program ended while project \"%1\" had unsaved changes (%2). Recover them?"};
+inline constexpr MsgPair MsgRecovered{"Восстановлен проект \"", "Recovered project \""};

@@ -105,7 +105,8 @@ TEST_F(ProjectFileTest, BadFilesLeaveTheOpenProjectAsItWas) {
         EXPECT_EQ(readFileBytes(CommentStoreFile), comment) << c.name;
         EXPECT_EQ(readFileBytes(ArchiveFile), archive) << c.name;
     }
-    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files).size(), 3); // no half-written files left
+    // No half-written files left: lock, comment file, archive and the state file.
+    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files).size(), 4);
     ASSERT_TRUE(SaveProjectFile(openPath, prompter_));
     EXPECT_EQ(readFileBytes(openPath), headerBytes(uint32_t(comment.size()), 3) + comment + archive);
 }
