@@ -5,6 +5,7 @@
 #include "app/FormMain.h"
 #include "app/StatusBarPanels.h"
 #include "device/USBThread.h"
+#include "project/FileSizeLimit.h"
 #include "project/ProjectFile.h"
 #include "project/Workspace.h"
 #include "settings/MainWindowSettings.h"
@@ -271,6 +272,28 @@ TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site"));
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_EQ(readFileBytes(log), logged);
+}
+
+// The workspace's disk fills during the merge: the read ends as failed with the disk's reason in an
+// error box, keeps the results stored before it, and no summary counts results that were lost.
+TEST_F(WindowRead, AFullWorkspaceFailsTheReadAndSaysWhy) {
+    start(QStringLiteral("[archive]\ngenerate = 10\n"));
+    ASSERT_FALSE(HasFatalFailure());
+    prompter.answer(PromptButton::Ok).answerFile(QString()); // the error box, then Save As: cancelled
+    {
+        FileSizeLimit limit(3 * 56 + 20);
+        ASSERT_TRUE(read());
+    }
+    EXPECT_TRUE(asked(ScriptedPrompter::Asked::ReadSummary).isEmpty());
+    const QList<ScriptedPrompter::Asked> boxes = asked(ScriptedPrompter::Asked::MessageBox);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().text.startsWith(QLatin1String("The results could not be written")));
+    EXPECT_TRUE(boxes.first().text.endsWith(QLatin1String("Reason: File too large")));
+    EXPECT_TRUE(form->messages.last().startsWith(QLatin1String("Exchange with the device failed (3")))
+        << form->messages.last().toStdString();
+    EXPECT_EQ(gridResults(), 3);
+    EXPECT_EQ(archiveRecords(), 3);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - NewProject0 *"));
 }
 
 // Ctrl+R with no project open while the projects folder has gone: the project for the read is made
