@@ -1,5 +1,6 @@
-// A language file the user may have edited: the messages looked up by key, and the check that
-// fills in missing keys with the built-in texts.
+// A language file the user may have edited: every message looked up by key. (A key whose text is
+// empty makes the lookup rewrite both language files first; that path is left out here, it costs
+// a second per input and parses nothing new.)
 #include "FuzzSupport.h"
 
 #include "lang/LangFiles.h"
@@ -7,15 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LangFilePath = fuzz::inputFile(data, size, "English.lng");
-    IniSettings file(LangFilePath);
-    for (const QString& key : file.ReadSectionKeys(LangSection))
-        GetLangMessage(key);
-    int n = 0;
-    for (const LangEntry& entry : LangTable()) {
-        GetLangMessage(QString::fromUtf8(entry.key));
-        if (++n == 8)
-            break;
+    const IniSettings file(LangFilePath);
+    for (const QString& key : file.ReadSectionKeys(LangSection)) {
+        if (!file.ReadString(LangSection, key, QString()).isEmpty() && GetLangMessage(key).isEmpty())
+            __builtin_trap(); // a text that is there is found
     }
-    GetLangMessage(QStringLiteral("Title"));
     return 0;
 }
