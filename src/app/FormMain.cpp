@@ -586,6 +586,8 @@ void TForm1::FormCreate() {
         startupWriteErrors_.clear();
         prompter_.messageBox(request);
     }
+    // Unsaved work of a run that ended without closing its window is offered back.
+    project_.RecoverCrashedProject();
 }
 
 void TForm1::CheckAndCreateLanguageFolder(const QString& folder) {

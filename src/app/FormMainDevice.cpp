@@ -11,6 +11,7 @@
 #include "device/UsbLog.h"
 #include "lang/LangFiles.h"
 #include "project/ArchiveDeviceSink.h"
+#include "project/ProjectBoxes.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectMessages.h"
 #include "project/ResultArchive.h"
@@ -263,11 +264,14 @@ void TForm1::ActionGaugeReadExecute() {
         break;
     case DeviceOutcome::Failed: {
         // The records merged before the failure stay in the project.
-        QString text = ExchangeFailedText(link.thread->failureCode());
+        const QString storeError = MergeStoreError();
+        QString text = ExchangeFailedText(storeError.isEmpty() ? link.thread->failureCode() : 0);
         if (ReadCount > 0)
             text += QStringLiteral(" (") + QString::number(ReadCount) + Msg(DeviceMsg::Added) +
                     QString::number(AddedCount) + QLatin1Char(')');
         SetStatusBarGeneral(text);
+        if (!storeError.isEmpty())
+            project_boxes::error(prompter_, Msg(MsgStoreFailed) + storeError);
         break;
     }
     default: // Rejected: the instrument's reply was refused with its own messages

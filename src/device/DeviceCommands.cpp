@@ -203,6 +203,8 @@ ArchiveRecordsResult ReadArchiveRecords(UsbTransport& usb, StatusSink& status, D
         ResultRecord record;
         std::memcpy(&record, reply.data(), sizeof record);
         records.MergeDeviceRecord(record);
+        if (!records.storeError().isEmpty())
+            return ArchiveRecordsResult::Failure; // never report a read whose results were not kept
     }
     status.SetStatusBarGeneral(ReadSummaryText(records.readCount(), records.addedCount()));
     return ArchiveRecordsResult::Done;

@@ -76,6 +76,9 @@ public:
     virtual void MergeDeviceRecord(const ResultRecord& record) = 0;
     virtual uint32_t readCount() const = 0;
     virtual uint32_t addedCount() const = 0;
+    // Why the last record could not be stored (a full disk); empty while every record was kept.
+    // A read stops as failed at the first record that was not stored.
+    virtual QString storeError() const { return {}; }
 };
 
 // The two bytes n, 0xFF - n.
@@ -105,7 +108,8 @@ ArchiveHeaderResult ReadArchiveHeader(UsbTransport& usb, StatusSink& status);
 enum class ArchiveRecordsResult { Failure, Rejected, Done };
 // Resets the merge counters, reads the count the records reply announces and hands every record
 // to the sink, moving the progress bar from 5 to at most 99. Done shows the read summary
-// ("Data from the device read (<read>, added <added>)"). Records merged before a failed read stay.
+// ("Data from the device read (<read>, added <added>)"). Records merged before a failed read stay;
+// a record the sink cannot store fails the read.
 // `recordCount` receives the count of the records reply.
 ArchiveRecordsResult ReadArchiveRecords(UsbTransport& usb, StatusSink& status, DeviceRecordSink& records,
                                         uint16_t* recordCount = nullptr);

@@ -21,6 +21,10 @@ uint32_t ArchiveDeviceSink::addedCount() const {
     return AddedCount;
 }
 
+QString ArchiveDeviceSink::storeError() const {
+    return MergeStoreError();
+}
+
 void ArchiveDeviceSink::recordAdded(const ResultRecord& record) {
     handOver_.post([this, record] { target_.recordAdded(record); });
 }

@@ -19,6 +19,7 @@ public:
     void MergeDeviceRecord(const ResultRecord& record) override;
     uint32_t readCount() const override;
     uint32_t addedCount() const override;
+    QString storeError() const override;
 
 private:
     void recordAdded(const ResultRecord& record) override;

@@ -1,6 +1,7 @@
 #include "project/ProjectController.h"
 
 #include "core/Messages.h"
+#include "core/Paths.h"
 #include "core/StatusSink.h"
 #include "lang/LangFiles.h"
 #include "project/ProjectBoxes.h"
@@ -12,6 +13,8 @@
 #include "project/Workspace.h"
 #include "settings/MainWindowSettings.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,7 +73,8 @@ void ProjectController::ActionNewFileExecute() {
             }
             break;
         case PromptButton::No:
-            ClearWorkspaceFiles();
+            // The changes are given up, but the project's files stay until the new project exists:
+            // a cancelled dialog or a declined overwrite leaves it open and whole.
             break;
         default:
             return;
@@ -91,9 +95,24 @@ void ProjectController::ActionNewFileExecute() {
         view_.NewLastOpened(chosen);
         const QString name = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
+        clearDisplay();
+    } else if (!ProjectFilePath.isEmpty()) {
+        showOpenProjectAgain(); // the earlier project is still open, with all of its files
+    } else {
+        clearDisplay();
     }
-    clearDisplay();
     view_.FormResize();
+}
+
+void ProjectController::showOpenProjectAgain() {
+    const uint8_t modified = ProjectHeader.modified;
+    view_.ClearMemos();
+    view_.ClearGrid();
+    view_.FillMemoComment();
+    view_.FillStringGridOS();
+    view_.SelectFirstResult();
+    ProjectHeader.modified = modified;
+    NewApplicationTitle();
 }
 
 void ProjectController::ActionOpenExecute() {
@@ -122,25 +141,22 @@ void ProjectController::openChosen(const QString& path) {
     ResetMergeCounters();
     clearDisplay();
     view_.ResetCurrentResultRow();
-    if (OpenProjectFile(path, prompter_, clock_)) {
+    qint64 ignored = 0;
+    if (OpenProjectFile(path, prompter_, clock_, &ignored)) {
         view_.NewLastOpened(path);
         const QString name = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgOpenedProject) + name + QStringLiteral("\" (") +
                                     QString::number(ProjectHeader.recordCount) + QLatin1Char(')'));
+        if (ignored > 0)
+            status_.PrintErrorToStatusBar(IgnoredBytesText(ignored));
         view_.FormResize();
         prompter_.showReadSummary(int(ReadCount), int(AddedCount), int(MatchCount));
         return;
     }
     // The project that was open before is still open and its workspace files are intact:
     // show it again, keeping its modified state.
-    if (!ProjectFilePath.isEmpty()) {
-        const uint8_t modified = ProjectHeader.modified;
-        view_.FillMemoComment();
-        view_.FillStringGridOS();
-        view_.SelectFirstResult();
-        ProjectHeader.modified = modified;
-        NewApplicationTitle();
-    }
+    if (!ProjectFilePath.isEmpty())
+        showOpenProjectAgain();
 }
 
 void ProjectController::ActionSaveExecute() {
@@ -206,7 +222,24 @@ bool ProjectController::FormCloseQuery() {
 }
 
 bool ProjectController::CreateProjectForRead() {
-    const QString path = MakeNewProjectName();
+    // The project needs a real file for a moment: in the projects folder, else in the default one.
+    const auto usable = [](const QString& folder) {
+        const QFileInfo info(folder);
+        return !folder.isEmpty() && info.isDir() && info.isWritable();
+    };
+    QString folder = LastProjectDir;
+    if (!usable(folder)) {
+        folder = joinPath(ProgramDir, QStringLiteral("Project/"));
+        QDir().mkpath(folder);
+        if (!usable(folder)) {
+            const QString text = Msg(MsgNoProjectForRead) + QLatin1Char('"') +
+                                 QDir::toNativeSeparators(folder) + QLatin1Char('"');
+            status_.PrintErrorToStatusBar(text);
+            boxes::error(prompter_, text);
+            return false;
+        }
+    }
+    const QString path = MakeNewProjectName(folder);
     const bool created = CreateProjectFile(path, prompter_, clock_);
     if (created) {
         QFile::remove(path); // the project exists only in the workspace until Save As names it
@@ -215,4 +248,61 @@ bool ProjectController::CreateProjectForRead() {
     }
     clearDisplay();
     return created;
+}
+
+bool ProjectController::RecoverCrashedProject() {
+    if (!WorkspaceDir.isEmpty() || !ProjectFilePath.isEmpty())
+        return false;
+    const QString base = WorkspaceBaseFolder();
+    if (!PreparePrivateBase(base))
+        return false;
+    for (const QString& folder : CrashedWorkspaces(base)) {
+        WorkspaceState state;
+        if (!ReadWorkspaceState(folder, state))
+            continue;
+        QDateTime when = QFileInfo(joinPath(folder, QLatin1String(kWorkspaceStateName))).lastModified();
+        for (const char* name : {kArchiveFileName, kCommentFileName})
+            when = std::max(when, QFileInfo(joinPath(folder, QLatin1String(name))).lastModified());
+        const QString text =
+            Msg(MsgRecoverQuestion)
+                .arg(ProjectNameOf(state.projectPath), when.toString(QStringLiteral("yyyy.MM.dd hh:mm")));
+        const PromptButton answer = boxes::show(prompter_, text, {PromptButton::Yes, PromptButton::No},
+                                                PromptIcon::Question, PromptButton::Yes);
+        if (answer != PromptButton::Yes) {
+            CleanStaleFolder(folder, 0, clock_); // as the clean-up removes an abandoned workspace
+            continue;
+        }
+        if (!AdoptWorkspace(folder))
+            continue;
+        // The archive holds the whole records appended before the end; a torn last one is cut off.
+        QFile archive(ArchiveFile);
+        if (!archive.exists()) {
+            archive.open(QIODevice::WriteOnly);
+            archive.close();
+        }
+        const qint64 whole = archive.size() / kResultRecordSize;
+        if (archive.size() != whole * kResultRecordSize)
+            archive.resize(whole * kResultRecordSize);
+        if (!QFileInfo::exists(CommentStoreFile)) {
+            QFile comment(CommentStoreFile);
+            comment.open(QIODevice::WriteOnly);
+        }
+        InvalidateArchiveIndex();
+        ResetMergeCounters();
+        ProjectHeader = ProjectHeaderFromBytes(state.header.constData());
+        ProjectHeader.recordCount = uint32_t(whole);
+        ProjectFilePath = state.projectPath;
+        view_.ClearUndoRedo();
+        view_.ResetCurrentResultRow();
+        clearDisplay();
+        view_.FillMemoComment();
+        view_.FillStringGridOS();
+        view_.SelectFirstResult();
+        ProjectHeader.modified = 1;
+        const QString name = NewApplicationTitle();
+        status_.SetStatusBarGeneral(Msg(MsgRecovered) + name + QLatin1Char('"'));
+        view_.FormResize();
+        return true;
+    }
+    return false;
 }

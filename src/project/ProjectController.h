@@ -38,12 +38,19 @@ public:
     // ActionSaveAsExecute so that the user names the file.
     bool CreateProjectForRead();
 
+    // At start-up, before any project: a workspace left by a run that ended while its project had
+    // unsaved changes is offered back, once each, newest first. Yes opens that state as the current
+    // project, modified, under its original path; No removes it. True when one was recovered.
+    bool RecoverCrashedProject();
+
     // Filters of the project dialogs in the current language.
     static QStringList ProjectFilters();
 
 private:
     void openChosen(const QString& path);
     void clearDisplay();
+    // Fills the memos and the grid again from the open project's files, keeping its modified state.
+    void showOpenProjectAgain();
 
     Prompter& prompter_;
     StatusSink& status_;

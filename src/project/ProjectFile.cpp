@@ -115,7 +115,13 @@ bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clo
     return true;
 }
 
-bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
+QString IgnoredBytesText(qint64 ignoredBytes) {
+    return Msg(MsgIgnoredBytes).arg(ignoredBytes);
+}
+
+bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock, qint64* ignoredBytes) {
+    if (ignoredBytes)
+        *ignoredBytes = 0;
     EnsureWorkspace(prompter, clock);
     if (WorkspaceDir.isEmpty()) {
         boxes::plain(prompter, Msg(MsgNoTempFolder));
@@ -170,6 +176,8 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
         return false;
     }
     adoptWorkspaceFiles(path, header);
+    if (ignoredBytes)
+        *ignoredBytes = qint64(remaining - commentBytes - archiveBytes);
     projectView().FillMemoComment();
     projectView().FillStringGridOS();
     projectView().SelectFirstResult();
@@ -202,9 +210,14 @@ bool SaveProjectFile(const QString& path, Prompter& prompter) {
             return false;
     }
     const qint64 commentLength = QFileInfo(CommentStoreFile).size();
-    if (!WriteProjectTo(&out, ProjectHeader, CommentStoreFile, ArchiveFile)) {
-        out.cancelWriting();
-        return false;
+    {
+        // A read may still be merging (the window closes during it): the header's record count
+        // and the archive are taken together, with no append between them.
+        const auto hold = HoldArchiveAppends();
+        if (!WriteProjectTo(&out, ProjectHeader, CommentStoreFile, ArchiveFile)) {
+            out.cancelWriting();
+            return false;
+        }
     }
     if (!out.commit())
         return false;
@@ -220,8 +233,11 @@ PromptButton AskSaveChanges(Prompter& prompter) {
         return PromptButton::No;
     projectView().FlushPendingComments();
     const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
-    if (answer == PromptButton::Yes)
-        SaveProjectFile(ProjectFilePath, prompter); // the command goes on whatever the outcome
+    if (answer == PromptButton::Yes && !SaveProjectFile(ProjectFilePath, prompter)) {
+        // The changes are not on disk: the command that asked must not go on and drop them.
+        boxes::error(prompter, GetLangMessage(QStringLiteral("ErrWriteFile")));
+        return PromptButton::Cancel;
+    }
     return answer;
 }
 
@@ -260,5 +276,7 @@ QString NewApplicationTitle() {
     }
     ApplicationTitle = caption;
     projectView().SetWindowCaption(caption);
+    // Every change of the project's name or state renews the title: the state file follows it.
+    WriteWorkspaceState({ProjectFilePath, ProjectHeader.modified == 1, ProjectHeaderBytes(ProjectHeader)});
     return name;
 }

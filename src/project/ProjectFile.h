@@ -28,7 +28,12 @@ QString MakeNewProjectName(const QString& folder);
 QString ProjectNameOf(const QString& path);
 
 bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock = SystemClock::instance());
-bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock = SystemClock::instance());
+// `ignoredBytes` (when given) receives the number of bytes after the declared content, which the
+// project does not hold and the next save drops (0 for an intact file).
+bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock = SystemClock::instance(),
+                     qint64* ignoredBytes = nullptr);
+// "The project file holds N bytes beyond its declared content: ..." in the current language.
+QString IgnoredBytesText(qint64 ignoredBytes);
 // Packs the workspace files into the project file at path. True when the file was written
 // completely; on false the file at path is exactly as it was before.
 bool SaveProjectFile(const QString& path, Prompter& prompter);
@@ -37,7 +42,8 @@ bool SaveProjectFile(const QString& path, Prompter& prompter);
 bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString& commentFile,
                     const QString& archiveFile);
 
-// No when nothing is open or nothing changed; otherwise asks MsgDataChanged (Yes saves).
+// No when nothing is open or nothing changed; otherwise asks MsgDataChanged (Yes saves). A save
+// that fails shows "ErrWriteFile" and gives Cancel, so the project stays open and modified.
 PromptButton AskSaveChanges(Prompter& prompter);
 void CloseProjectFile();
 void DeleteProjectFile();

@@ -47,3 +47,30 @@ inline constexpr MsgPair MsgAllFilesFilter{"Все файлы (*.*)", "All files
 inline constexpr MsgPair MsgRecommendSaveAs{
     "Рекомендуется сохранить проект под новым именем и открыть его повторно.",
     "It is recommended to save the project under a new name and open it again."};
+
+// A read stopped because a result could not be stored in the workspace; followed by the system's
+// reason (for instance "No space left on device").
+inline constexpr MsgPair MsgStoreFailed{
+    "Результаты не удалось записать во временный файл проекта, чтение прервано.\nРезультаты, "
+    "считанные до этого, сохранены в проекте. Причина: ",
+    "The results could not be written to the project's temporary file; the read was stopped.\n"
+    "The results read before that are kept in the project. Reason: "};
+
+// Opening a project file that holds more than its header declares; %1 is the number of bytes.
+inline constexpr MsgPair MsgIgnoredBytes{
+    "Файл проекта содержит %1 байт сверх объявленного содержимого: они не прочитаны, и при сохранении "
+    "проекта будут удалены",
+    "The project file holds %1 bytes beyond its declared content: they were ignored and saving the "
+    "project will drop them"};
+
+// A read with no project open could make no project file in the projects folder nor in the
+// default one; followed by the folder.
+inline constexpr MsgPair MsgNoProjectForRead{"Не удалось создать проект для чтения в папке ",
+                                             "Can't create a project for the read in the folder "};
+
+// Start-up after a run that ended with unsaved changes: %1 the project name, %2 the time of its
+// last change.
+inline constexpr MsgPair MsgRecoverQuestion{
+    "Программа завершилась, когда в проекте \"%1\" были несохраненные изменения (%2). Восстановить их?",
+    "The program ended while project \"%1\" had unsaved changes (%2). Recover them?"};
+inline constexpr MsgPair MsgRecovered{"Восстановлен проект \"", "Recovered project \""};

@@ -21,10 +21,24 @@ uint32_t ReadCount = 0;
 uint32_t AddedCount = 0;
 uint32_t MatchCount = 0;
 
+namespace {
+QString storeError; // the merge's thread, then the main thread after the read
+std::mutex appendMutex;
+} // namespace
+
+std::unique_lock<std::mutex> HoldArchiveAppends() {
+    return std::unique_lock(appendMutex);
+}
+
 void ResetMergeCounters() {
     ReadCount = 0;
     AddedCount = 0;
     MatchCount = 0;
+    storeError.clear();
+}
+
+QString MergeStoreError() {
+    return storeError;
 }
 
 namespace {
@@ -203,25 +217,33 @@ void InvalidateArchiveIndex() {
     index.records.clear();
 }
 
-void MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink) {
+bool MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink) {
     if (!RecordIsValid(record))
-        return;
-    AppendIfNew(record, sink);
+        return true;
+    return AppendIfNew(record, sink);
 }
 
-void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
+namespace {
+bool storeFailed(const QString& reason) {
+    storeError = reason;
+    return false;
+}
+} // namespace
+
+bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
     const QString path = ArchiveFile;
     if (WorkspaceFileReleased(path))
-        return; // the workspace is gone; its name may already belong to another copy
+        return storeFailed(QStringLiteral("workspace removed")); // its name may belong to another copy
     const RecordBytes bytes = bytesOf(record);
     ArchiveIndex& index = archiveIndex();
 
-    // One handle for the look-up and the append. An archive that cannot be read drops the
-    // record uncounted; one that can be read but not written counts it as read only.
+    // One handle for the look-up and the append. A record is counted only once it is known to
+    // be in the archive (matched or written); otherwise the read stops as failed.
+    std::unique_lock appending(appendMutex);
     QFile file(path);
     const bool writable = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     if (!writable && !file.open(QIODevice::ReadOnly))
-        return;
+        return storeFailed(file.errorString());
     const qint64 size = file.size();
     {
         std::lock_guard guard(index.mutex);
@@ -231,20 +253,26 @@ void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
         if (index.records.contains(bytes.data())) {
             ++ReadCount;
             ++MatchCount;
-            return;
+            return true;
         }
     }
-    ++ReadCount;
     if (!writable)
-        return;
+        return storeFailed(file.errorString());
 
-    if (!file.seek(size) ||
-        file.write(reinterpret_cast<const char*>(&record), kResultRecordSize) != kResultRecordSize) {
+    const char* data = reinterpret_cast<const char*>(&record);
+    qint64 written = file.seek(size) ? file.write(data, kResultRecordSize) : -1;
+    if (written > 0 && written < kResultRecordSize) {
+        // A short write tells no reason; the rest of the record makes the system name it.
+        const qint64 more = file.write(data + written, kResultRecordSize - written);
+        written = more < 0 ? -1 : written + more;
+    }
+    if (written != kResultRecordSize) {
+        const QString reason = file.errorString();
         // Cut back to the noted size so that later appends stay aligned on whole records.
         file.resize(size);
         file.close();
         InvalidateArchiveIndex();
-        return;
+        return storeFailed(reason);
     }
     const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
     file.close();
@@ -260,11 +288,14 @@ void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
             index.valid = false;
         }
     }
-    sink.recordAdded(record);
     ProjectHeader.recordCount = uint32_t(size / kResultRecordSize + 1);
+    appending.unlock();
+    sink.recordAdded(record);
+    ++ReadCount;
     ++AddedCount;
     if (RaiseModifiedFlag())
         sink.projectModified();
+    return true;
 }
 
 int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompter) {

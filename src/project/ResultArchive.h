@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 
 class Prompter;
 
@@ -17,7 +18,14 @@ class Prompter;
 extern uint32_t ReadCount;
 extern uint32_t AddedCount;
 extern uint32_t MatchCount;
+// Also forgets the store failure of the previous merge.
 void ResetMergeCounters();
+
+// Why the last merge could not store a record in the archive (the archive cannot be opened, or
+// the disk is full); empty while every record was stored or matched. Set on the thread that
+// merges, read after the end of the read like the counters. A read must stop at the first
+// failure: the records stored before it stay, and Read = Added + Matched holds throughout.
+QString MergeStoreError();
 
 // Visible effects of a merge. The merge runs on the device exchange thread; an implementation
 // used there hands both calls over to the main thread and waits for them to finish.
@@ -36,10 +44,18 @@ ArchiveMergeSink& DirectMergeSink();
 
 // Drops a record that is not valid (number 0 or 0xFFFF, bad CRC) without counting it; else
 // AppendIfNew. Safe to call from the device exchange thread while the main thread waits.
-void MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink);
+// False when the record could not be stored (MergeStoreError says why).
+bool MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink);
 // A record equal in all 56 bytes to a stored one counts as read and matched; any other is
-// appended (read and added) and shown; a short write is rolled back (read only).
-void AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink);
+// appended (read and added) and shown. An archive that cannot be opened or written, or a short
+// write (rolled back to whole records), counts nothing and returns false with MergeStoreError set.
+bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink);
+
+// Holds back every append to the archive (and its record count) while it lives, so that a save
+// on the main thread packs one consistent archive while a read still merges on the exchange
+// thread. The merge takes it only around its file work, never around a hand-over to the main
+// thread, so holding it on the main thread cannot dead-lock.
+std::unique_lock<std::mutex> HoldArchiveAppends();
 
 // Forgets the in-memory index of the archive's records. Whoever replaces the archive other than
 // through this module (undo and redo) calls it; the merge also notices a changed size or time.

@@ -9,10 +9,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSaveFile>
 
+#include <algorithm>
+
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString WorkspaceDir;
 QString CommentStoreFile;
@@ -55,33 +62,53 @@ bool heldByLiveProcess(const QString& folder) {
     return probe->error() == QLockFile::LockFailedError;
 }
 
-// One folder level, with the Retry/Cancel box of the main window's folder check.
-void checkAndCreateFolder(Prompter& prompter, const QString& folder) {
-    for (;;) {
-        if (isFolder(folder) || QDir().mkdir(folder))
-            return;
-        if (askRetryCancel(prompter, Msg(MsgCantCreateFolder) + folder, ApplicationTitle) !=
-            PromptButton::Retry)
-            return;
-    }
-}
-
 QStringList folderEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }
 } // namespace
 
-QString WorkspaceBaseFolder() {
-    QString base = QDir::tempPath();
-    const QString canonical = QFileInfo(base).canonicalFilePath();
-    if (!canonical.isEmpty())
-        base = canonical;
-    if (QDir::cleanPath(base) == QDir::cleanPath(ProgramDir))
-        return kFallbackBase;
-    if (!isFolder(base))
+namespace {
+QString canonicalOr(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? folder : canonical;
+}
+
+// The temporary folder, or "/tmp/" when it is missing or is the program folder.
+QString temporaryFolder() {
+    const QString base = canonicalOr(QDir::tempPath());
+    if (QDir::cleanPath(base) == QDir::cleanPath(ProgramDir) || !isFolder(base))
         return kFallbackBase;
     return withSlash(base);
+}
+} // namespace
+
+QString WorkspaceBaseFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isFolder(runtime))
+        return withSlash(canonicalOr(runtime)) + QStringLiteral("talvosb7/");
+    return temporaryFolder() + QStringLiteral("talvosb7-%1/").arg(::geteuid());
+}
+
+bool PreparePrivateBase(const QString& base) {
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(base));
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return false;
+        QDir().mkpath(QFileInfo(QDir::cleanPath(base)).path());
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (::lstat(native.constData(), &info) != 0)
+            return false;
+    }
+    // Never a link (it could lead anywhere), never a folder someone else owns (they could read
+    // or replace the results).
+    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return false;
+    return true;
 }
 
 QString WorkspaceCandidate(const QString& base, int n) {
@@ -92,8 +119,10 @@ void EnsureWorkspace(Prompter& prompter, const Clock& clock) {
     if (!WorkspaceDir.isEmpty())
         return;
     const QString base = WorkspaceBaseFolder();
-    if (!isFolder(base))
-        checkAndCreateFolder(prompter, base); // after Cancel the steps below go on regardless
+    if (!PreparePrivateBase(base)) {
+        WorkspaceDir.clear(); // as if the creation had been cancelled: MsgNoTempFolder follows
+        return;
+    }
 
     // Clean-up pass: up to the first index that is not a folder.
     for (int n = 0; n < kWorkspaceNameCount; ++n) {
@@ -115,7 +144,6 @@ void EnsureWorkspace(Prompter& prompter, const Clock& clock) {
             return;
         }
         const QString folder = WorkspaceCandidate(base, n);
-        QDir().mkpath(base);
         if (QDir().mkdir(folder)) {
             auto lock = makeLock(folder);
             if (lock->tryLock(0)) {
@@ -180,4 +208,80 @@ void RemoveWorkspace() {
     workspaceLock.reset(); // unlocks and deletes the lock file
     QDir().rmdir(WorkspaceDir);
     WorkspaceDir.clear();
+}
+
+void WriteWorkspaceState(const WorkspaceState& state) {
+    if (WorkspaceDir.isEmpty())
+        return;
+    const QString path = joinPath(WorkspaceDir, QLatin1String(kWorkspaceStateName));
+    if (state.projectPath.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QByteArray text = "path=" + state.projectPath.toUtf8() + "\nmodified=" + (state.modified ? "1" : "0") +
+                      "\nheader=" + state.header.toHex() + "\n";
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
+        file.commit();
+}
+
+bool ReadWorkspaceState(const QString& folder, WorkspaceState& state) {
+    QFile file(joinPath(folder, QLatin1String(kWorkspaceStateName)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    state = {};
+    for (const QByteArray& line : file.read(64 * 1024).split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        const QByteArray value = line.mid(eq + 1);
+        if (key == "path")
+            state.projectPath = QString::fromUtf8(value);
+        else if (key == "modified")
+            state.modified = value == "1";
+        else if (key == "header")
+            state.header = QByteArray::fromHex(value);
+    }
+    return !state.projectPath.isEmpty() && state.header.size() == 16;
+}
+
+QStringList CrashedWorkspaces(const QString& base) {
+    QList<std::pair<QDateTime, QString>> found;
+    const QString prefix = QLatin1String(kWorkspaceBaseName) + QLatin1Char('_');
+    for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QString folder = joinPath(base, name);
+        if (folder == WorkspaceDir || heldByLiveProcess(folder))
+            continue; // never anything of a live copy
+        WorkspaceState state;
+        if (!ReadWorkspaceState(folder, state) || !state.modified)
+            continue;
+        found.append(
+            {QFileInfo(joinPath(folder, QLatin1String(kWorkspaceStateName))).lastModified(), folder});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList out;
+    for (const auto& f : found)
+        out << f.second;
+    return out;
+}
+
+bool AdoptWorkspace(const QString& folder) {
+    if (!WorkspaceDir.isEmpty())
+        return false;
+    auto lock = makeLock(folder);
+    if (!lock->tryLock(0))
+        return false;
+    for (const QString& name : folderEntries(folder))
+        if (name.startsWith(QLatin1String("Undo")) || name.startsWith(QLatin1String("Redo")) ||
+            name.endsWith(QLatin1String(kArchiveTempSuffix)))
+            QFile::remove(joinPath(folder, name)); // the crashed run's history is not ours
+    workspaceLock = std::move(lock);
+    WorkspaceDir = folder;
+    ArchiveFile = joinPath(folder, QLatin1String(kArchiveFileName));
+    CommentStoreFile = joinPath(folder, QLatin1String(kCommentFileName));
+    setReleasedFolder(QString());
+    return true;
 }

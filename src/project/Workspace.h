@@ -1,5 +1,5 @@
 #pragma once
-// The running program's private folder under the system's temporary folder. A project is never
+// The running program's private folder in the user's own base folder (mode 0700). A project is never
 // edited inside its project file: its parts live here while it is open ("TmpArch.arch",
 // "TmpComment.arch", the undo and redo snapshots). One workspace per run, created the first
 // time it is needed and removed at the end; workspaces left behind by earlier runs are cleaned
@@ -29,9 +29,14 @@ inline constexpr const char* kArchiveTempSuffix = ".tmp";
 // Lock file of the running copy that owns a workspace. Never deleted by ClearWorkspaceFiles.
 inline constexpr const char* kWorkspaceLockName = "TalvoSB7.lock";
 
-// The folder the workspaces go into: the temporary folder with a trailing "/", or "/tmp/" when
-// the temporary folder is missing or is the program folder.
+// The per-user folder the workspaces go into, with a trailing "/": $XDG_RUNTIME_DIR/talvosb7/
+// when that variable names a folder, else <temp>/talvosb7-<uid>/ (temp: the temporary folder, or
+// "/tmp/" when it is missing or is the program folder).
 QString WorkspaceBaseFolder();
+// Creates the base with mode 0700 when missing and makes sure it is private: false (no workspace)
+// when it is a symbolic link, not a folder, or owned by another user; a folder of ours that
+// others may enter is closed to them.
+bool PreparePrivateBase(const QString& base);
 // Name of workspace candidate n under `base` (which ends with "/").
 QString WorkspaceCandidate(const QString& base, int n);
 
@@ -53,3 +58,23 @@ void RemoveWorkspace();
 // workspace again). An exchange still running at shut-down must not append to a folder of that
 // name, which another copy of the program may already have claimed.
 bool WorkspaceFileReleased(const QString& path);
+
+// What a run keeps beside its project's files so that a later run can bring back unsaved work
+// after a crash: the project file's path, the modified flag and the project header.
+inline constexpr const char* kWorkspaceStateName = "TalvoSB7.state";
+struct WorkspaceState {
+    QString projectPath;
+    bool modified = false;
+    QByteArray header; // the 16 header bytes
+};
+// Writes (or, with no project, removes) the state file of this run's workspace.
+void WriteWorkspaceState(const WorkspaceState& state);
+bool ReadWorkspaceState(const QString& folder, WorkspaceState& state);
+
+// Workspaces in the base that were left by a run that has ended (no live lock) while its project
+// had unsaved changes; newest first.
+QStringList CrashedWorkspaces(const QString& base);
+// Takes a left-behind workspace as this run's own (it must not have one yet): locks it, removes its
+// undo and redo snapshots and sets WorkspaceDir, ArchiveFile and CommentStoreFile. False when it
+// cannot be locked (another copy took it meanwhile).
+bool AdoptWorkspace(const QString& folder);

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
+#include <sys/resource.h>
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -32,7 +34,9 @@ protected:
 
     // Runs `read` with the simulated instrument and the given scenario text; an empty library
     // leaves TALVOSB7_USB_LIBRARY unset (the system's libusb 0.1).
-    CliRun read(const QStringList& args, const QString& scenario, bool simulated = true) {
+    // `fileSizeLimit` > 0: every file the process writes is cut off at that size, as on a full disk.
+    CliRun read(const QStringList& args, const QString& scenario, bool simulated = true,
+                rlim_t fileSizeLimit = 0) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("TALVOSB7_USB_LIBRARY"));
         env.remove(QStringLiteral("TALVOSB7_SIM_SCENARIO"));
@@ -49,6 +53,12 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir_.path());
+        if (fileSizeLimit > 0)
+            p.setChildProcessModifier([fileSizeLimit] {
+                std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails with EFBIG
+                rlimit limit{fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
         p.start(binDir() + QStringLiteral("/talvosb7-cli"), QStringList{QStringLiteral("read")} + args);
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -132,6 +142,26 @@ TEST_F(CliRead, AFailedOrRefusedReadLeavesTheFileAsItWas) {
         EXPECT_EQ(read(QStringList{fresh} + wait, QString::fromUtf8(c.scenario)).exitCode, 4);
         EXPECT_FALSE(QFileInfo::exists(fresh));
     }
+}
+
+// The workspace's disk fills in the middle of the merge: the read fails instead of reporting a
+// summary that counts results which were never stored, and the project file stays as it was.
+TEST_F(CliRead, AFullWorkspaceFailsTheRead) {
+    const QString project = path(QStringLiteral("full.talvoprj"));
+    ASSERT_EQ(read({project}, QStringLiteral("[archive]\ngenerate = 25\nseed = 3\n")).exitCode, 0);
+    const QByteArray before = bytes(project);
+
+    // Room for the 25 stored records and 47 more, plus part of the 48th.
+    const rlim_t limit = (25 + 47) * 56 + 20;
+    CliRun run = read({project}, QStringLiteral("[archive]\ngenerate = 100\nseed = 3\n"), true, limit);
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(
+        run.err.contains(QLatin1String("the results cannot be stored in the workspace (File too large)")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("read 72, added 47, matched 25"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("Data from the device read"))) << run.err.toStdString();
+    EXPECT_EQ(bytes(project), before);
 }
 
 TEST_F(CliRead, WaitsForTheInstrumentToAppear) {

@@ -5,8 +5,10 @@
 #include "app/FormMain.h"
 #include "app/StatusBarPanels.h"
 #include "device/USBThread.h"
+#include "project/FileSizeLimit.h"
 #include "project/ProjectFile.h"
 #include "project/Workspace.h"
+#include "settings/MainWindowSettings.h"
 #include "settings/SettingsIni.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDirs.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -269,6 +272,59 @@ TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site"));
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_EQ(readFileBytes(log), logged);
+}
+
+// The workspace's disk fills during the merge: the read ends as failed with the disk's reason in an
+// error box, keeps the results stored before it, and no summary counts results that were lost.
+TEST_F(WindowRead, AFullWorkspaceFailsTheReadAndSaysWhy) {
+    start(QStringLiteral("[archive]\ngenerate = 10\n"));
+    ASSERT_FALSE(HasFatalFailure());
+    prompter.answer(PromptButton::Ok).answerFile(QString()); // the error box, then Save As: cancelled
+    {
+        FileSizeLimit limit(3 * 56 + 20);
+        ASSERT_TRUE(read());
+    }
+    EXPECT_TRUE(asked(ScriptedPrompter::Asked::ReadSummary).isEmpty());
+    const QList<ScriptedPrompter::Asked> boxes = asked(ScriptedPrompter::Asked::MessageBox);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().text.startsWith(QLatin1String("The results could not be written")));
+    EXPECT_TRUE(boxes.first().text.endsWith(QLatin1String("Reason: File too large")));
+    EXPECT_TRUE(form->messages.last().startsWith(QLatin1String("Exchange with the device failed (3")))
+        << form->messages.last().toStdString();
+    EXPECT_EQ(gridResults(), 3);
+    EXPECT_EQ(archiveRecords(), 3);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - NewProject0 *"));
+}
+
+// Ctrl+R with no project open while the projects folder has gone: the project for the read is made
+// in the default folder; when that cannot be had either, the user is told why and nothing is read.
+TEST_F(WindowRead, ReadWithNoProjectFallsBackToTheDefaultFolderOrSaysWhy) {
+    start(QStringLiteral("[archive]\ngenerate = 2\n"));
+    ASSERT_FALSE(HasFatalFailure());
+    LastProjectDir = dir.file(QStringLiteral("gone/"));
+    const QString fallback = dir.file(QStringLiteral("Project/"));
+    prompter.answerFile(QString()); // the Save As that follows the read: cancelled
+    ASSERT_TRUE(read());
+    EXPECT_EQ(form->messages.first(), QStringLiteral("New project created \"NewProject0\""));
+    EXPECT_EQ(gridResults(), 2);
+    ASSERT_EQ(asked(ScriptedPrompter::Asked::SaveFile).size(), 1);
+    EXPECT_EQ(asked(ScriptedPrompter::Asked::SaveFile).first().file.fileName,
+              fallback + QStringLiteral("NewProject0.talvoprj"));
+
+    prompter.answer(PromptButton::No); // close it unsaved
+    form->ActionClose->trigger();
+    ASSERT_TRUE(ProjectFilePath.isEmpty());
+    ASSERT_TRUE(QDir(fallback).removeRecursively());
+    writeFileBytes(dir.file(QStringLiteral("Project")), "a file in place of the folder");
+    prompter.answer(PromptButton::Ok);
+    form->messages.clear();
+    ASSERT_TRUE(read());
+    const QString why =
+        QStringLiteral("Can't create a project for the read in the folder \"") + fallback + QLatin1Char('"');
+    EXPECT_EQ(prompter.asked().last().text, why);
+    EXPECT_EQ(form->messages, QStringList{why});
+    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(WindowRead, EepromDumpToTheChosenFile) {

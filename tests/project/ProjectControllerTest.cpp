@@ -73,8 +73,37 @@ TEST_F(ControllerTest, NewOverAModifiedProjectAsksTwiceAndCancellingTheDialogKee
               (QStringList{QStringLiteral("Data has changed. Do you want to save changes?"),
                            QStringLiteral("Data has changed.\nDo you want to save changes?")}));
     EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
-    EXPECT_FALSE(QFileInfo::exists(ArchiveFile)); // "No" discarded the workspace files
     EXPECT_EQ(readFileBytes(ProjectFilePath), projectFileBytes("[Note]\r\n", makeRecords(2)));
+}
+
+// "No" to both questions, then a cancelled dialog or a declined overwrite: the open project keeps
+// its workspace files, so reads still count and Save still writes all of it.
+TEST_F(ControllerTest, NewThatMakesNoProjectLeavesTheOpenOneWhole) {
+    const QString existing = project(QStringLiteral("B.talvoprj"));
+    writeFileBytes(existing, headerBytes(0, 0));
+    for (const QString& answer : {QString(), existing}) {
+        SCOPED_TRACE(answer.toStdString());
+        openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
+        MergeDeviceRecord(makeRecord(9), DirectMergeSink());
+        prompter_.answer(PromptButton::No).answer(PromptButton::No).answerFile(answer);
+        if (!answer.isEmpty()) {
+            writeFileBytes(existing, headerBytes(0, 0) + "x"); // not empty: the overwrite is asked
+            prompter_.answer(PromptButton::No);
+        }
+        controller_->ActionNewFileExecute();
+
+        EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+        EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A *"));
+        EXPECT_EQ(view_.gridRows, 3);
+        ResetMergeCounters();
+        EXPECT_TRUE(MergeDeviceRecord(makeRecord(10), DirectMergeSink()));
+        EXPECT_EQ((std::array{ReadCount, AddedCount}), (std::array{1u, 1u}));
+        controller_->ActionSaveExecute();
+        EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project saved"));
+        EXPECT_EQ(readFileBytes(ProjectFilePath),
+                  projectFileBytes("[Note]\r\n",
+                                   makeRecords(2) + QList<ResultRecord>{makeRecord(9), makeRecord(10)}));
+    }
 }
 
 TEST_F(ControllerTest, OpenAsksFirstShowsTheSummaryAndCancelChangesNothing) {
@@ -199,4 +228,11 @@ TEST_F(ControllerTest, AReadWithoutAProjectCreatesOneOnlyInTheWorkspace) {
     controller_->ActionSaveAsExecute();
     EXPECT_EQ(prompter_.asked().last().file.fileName, path);
     EXPECT_EQ(readFileBytes(project(QStringLiteral("site.talvoprj"))), projectFileBytes({}, {makeRecord(1)}));
+}
+
+TEST_F(ControllerTest, OpeningAFileWithBytesBeyondItsContentSaysSo) {
+    writeFileBytes(project(QStringLiteral("T.talvoprj")), projectFileBytes("", makeRecords(1)) + "abc");
+    prompter_.answerFile(project(QStringLiteral("T.talvoprj")));
+    controller_->ActionOpenExecute();
+    EXPECT_TRUE(status_.calls.contains(QStringLiteral("error: ") + IgnoredBytesText(3)));
 }

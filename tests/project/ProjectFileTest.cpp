@@ -7,6 +7,10 @@
 #include "support/ScriptedPrompter.h"
 
 #include <QBuffer>
+#include <QtEndian>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -101,7 +105,8 @@ TEST_F(ProjectFileTest, BadFilesLeaveTheOpenProjectAsItWas) {
         EXPECT_EQ(readFileBytes(CommentStoreFile), comment) << c.name;
         EXPECT_EQ(readFileBytes(ArchiveFile), archive) << c.name;
     }
-    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files).size(), 3); // no half-written files left
+    // No half-written files left: lock, comment file, archive and the state file.
+    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files).size(), 4);
     ASSERT_TRUE(SaveProjectFile(openPath, prompter_));
     EXPECT_EQ(readFileBytes(openPath), headerBytes(uint32_t(comment.size()), 3) + comment + archive);
 }
@@ -210,4 +215,63 @@ TEST_F(ProjectFileTest, NamesTitlesAndTheUnsavedChangesQuestion) {
               (QList<PromptButton>{PromptButton::Yes, PromptButton::No, PromptButton::Cancel}));
     EXPECT_EQ(prompter_.asked()[0].caption, QStringLiteral("Talvo-SB.7 - A *"));
     EXPECT_EQ(view_.calls.count(QStringLiteral("flush comments")), 2);
+}
+
+// Yes to the unsaved-changes question with a save that fails: the caller gets Cancel, so the
+// window stays open (and New, Open, Close do not go on) with the project still modified.
+TEST_F(ProjectFileTest, AFailedSaveAfterYesKeepsTheProjectOpenAndModified) {
+    openProject(QStringLiteral("A.talvoprj"), {}, makeRecords(1));
+    MergeDeviceRecord(makeRecord(2), DirectMergeSink());
+    ProjectFilePath = project(QStringLiteral("gone/A.talvoprj")); // its folder was removed
+    prompter_.answer(PromptButton::Yes).answer(PromptButton::Cancel).answer(PromptButton::Ok);
+    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::Cancel);
+    ASSERT_EQ(prompter_.asked().size(), 3);
+    EXPECT_TRUE(prompter_.asked()[1].text.startsWith(QStringLiteral("Can't save file \""))); // retry box
+    EXPECT_EQ(prompter_.asked()[2].text, QStringLiteral("Write error"));
+    EXPECT_EQ(ProjectHeader.modified, 1);
+    EXPECT_EQ(ProjectHeader.recordCount, 2u);
+}
+
+// A read still merging while the project is saved (the window closes during a read): every saved
+// file declares exactly the records it holds.
+TEST_F(ProjectFileTest, SavingDuringAMergeWritesOneConsistentArchive) {
+    openProject(QStringLiteral("A.talvoprj"), "[Note]\r\n", {});
+    struct Quiet : ArchiveMergeSink {
+        void recordAdded(const ResultRecord&) override {}
+        void projectModified() override {}
+    } quiet;
+    std::atomic<bool> done{false};
+    std::thread merge([&] {
+        for (int n = 1; n <= 3000; ++n)
+            MergeDeviceRecord(makeRecord(n), quiet);
+        done = true;
+    });
+    int saves = 0;
+    while (!done || saves < 3) {
+        ASSERT_TRUE(SaveProjectFile(ProjectFilePath, prompter_));
+        const QByteArray saved = readFileBytes(ProjectFilePath);
+        const uint32_t declared = qFromLittleEndian<uint32_t>(saved.constData() + 8);
+        ASSERT_EQ(saved.size(), 16 + 8 + qsizetype(declared) * 56) << "save " << saves;
+        ++saves;
+    }
+    merge.join();
+    EXPECT_EQ(ProjectHeader.recordCount, 3000u);
+}
+
+// Bytes after the declared content (a header whose count was damaged downwards) are not read; the
+// caller learns how many, to tell the user that saving drops them.
+TEST_F(ProjectFileTest, BytesBeyondTheDeclaredContentAreCounted) {
+    const QString path = project(QStringLiteral("tail.talvoprj"));
+    writeFileBytes(path,
+                   projectFileBytes("[Note]\r\n", makeRecords(2)) + recordsBytes({makeRecord(3)}) + "xy");
+    qint64 ignored = -1;
+    ASSERT_TRUE(OpenProjectFile(path, prompter_, clock_, &ignored));
+    EXPECT_EQ(ignored, 58);
+    EXPECT_EQ(ProjectHeader.recordCount, 2u);
+    EXPECT_EQ(IgnoredBytesText(ignored), QStringLiteral("The project file holds 58 bytes beyond its declared "
+                                                        "content: they were ignored and saving the project "
+                                                        "will drop them"));
+    writeFileBytes(path, projectFileBytes("[Note]\r\n", makeRecords(2)));
+    ASSERT_TRUE(OpenProjectFile(path, prompter_, clock_, &ignored));
+    EXPECT_EQ(ignored, 0);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <unistd.h>
 // A clean project-storage world per test: its own temporary folder (TMPDIR), program folder and
 // projects folder, English texts, no workspace and no open project. Restores everything after.
 #include "core/Clock.h"
@@ -101,8 +102,10 @@ protected:
         ResetMergeCounters();
         InvalidateArchiveIndex();
     }
-    // The folder that the workspaces go into (the canonical temporary folder).
-    QString base() const { return QFileInfo(temp_.path()).canonicalFilePath() + QLatin1Char('/'); }
+    // The folder that the workspaces go into (the user's folder in the canonical temporary folder).
+    QString base() const {
+        return QFileInfo(temp_.path()).canonicalFilePath() + QStringLiteral("/talvosb7-%1/").arg(::geteuid());
+    }
     QString project(const QString& name) const { return joinPath(projects_, name); }
 
     QTemporaryDir temp_;

@@ -84,16 +84,34 @@ TEST_F(ArchiveTest, MergeFollowsAnArchiveChangedBehindItsBack) {
     EXPECT_EQ(ReadCount, 2u);
 }
 
-TEST_F(ArchiveTest, ShortWriteIsRolledBackSoLaterAppendsStayAligned) {
+// A full disk: the record is not counted at all (Read = Added + Matched), the failure is told,
+// and the archive is cut back so that later appends stay aligned.
+TEST_F(ArchiveTest, ShortWriteIsRolledBackAndReportedAsAStoreFailure) {
     setArchive(makeRecords(2));
     {
         FileSizeLimit limit(2 * 56 + 20);
-        MergeDeviceRecord(makeRecord(3), sink_);
+        EXPECT_TRUE(MergeDeviceRecord(makeRecord(1), sink_)); // a match needs no room
+        EXPECT_FALSE(MergeDeviceRecord(makeRecord(3), sink_));
     }
-    EXPECT_EQ((std::array{ReadCount, AddedCount, MatchCount}), (std::array{1u, 0u, 0u}));
+    EXPECT_EQ((std::array{ReadCount, AddedCount, MatchCount}), (std::array{1u, 0u, 1u}));
+    EXPECT_EQ(MergeStoreError(), QStringLiteral("File too large"));
     EXPECT_EQ(QFileInfo(ArchiveFile).size(), 2 * 56);
     EXPECT_EQ(ProjectHeader.modified, 0);
-    MergeDeviceRecord(makeRecord(3), sink_);
+    EXPECT_TRUE(sink_.rows.isEmpty());
+
+    // An archive that cannot be written at all fails the same way.
+    QFile(ArchiveFile).setPermissions(QFileDevice::ReadOwner);
+    if (!QFile(ArchiveFile).open(QIODevice::ReadWrite)) { // root may write anyway
+        ResetMergeCounters();
+        EXPECT_FALSE(MergeDeviceRecord(makeRecord(3), sink_));
+        EXPECT_EQ(ReadCount, 0u);
+        EXPECT_FALSE(MergeStoreError().isEmpty());
+    }
+    QFile(ArchiveFile).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    ResetMergeCounters();
+    EXPECT_TRUE(MergeStoreError().isEmpty());
+    EXPECT_TRUE(MergeDeviceRecord(makeRecord(3), sink_));
     EXPECT_EQ(archiveNumbers(), numbers({1, 2, 3}));
     EXPECT_EQ(ProjectHeader.recordCount, 3u);
 }

@@ -1,9 +1,14 @@
 #include "ProjectTestData.h"
 #include "ProjectTestEnv.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectMessages.h"
 #include "project/ResultArchive.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QLockFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 class WorkspaceTest : public ProjectEnv {
@@ -14,6 +19,10 @@ protected:
         const QString file = joinPath(candidate(n), QStringLiteral("TmpArch.arch"));
         writeFileBytes(file, "x");
         setFileTime(file, clock_.at.addMSecs(qint64(-daysAgo * 86400000.0)));
+    }
+    static unsigned modeOf(const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
     }
     ScriptedPrompter prompter_;
 };
@@ -141,4 +150,51 @@ TEST_F(WorkspaceTest, MergeNeverAppendsToAReleasedWorkspace) {
     MergeDeviceRecord(makeRecord(2), DirectMergeSink());
     EXPECT_EQ(readFileBytes(ArchiveFile).size(), 56);
     ArchiveFile.clear();
+}
+
+// The workspaces of one user live in a folder only that user may enter; a base that is a link or
+// belongs to someone else is refused (no workspace, so no project), and nothing is written there.
+TEST_F(WorkspaceTest, TheBaseIsPrivateAndALinkOrAForeignBaseIsRefused) {
+    EnsureWorkspace(prompter_, clock_);
+    ASSERT_EQ(WorkspaceDir, candidate(0));
+    EXPECT_EQ(modeOf(base()), 0700);
+    RemoveWorkspace();
+
+    // Left open by someone (or an older version): closed again.
+    ASSERT_EQ(::chmod(QFile::encodeName(base()).constData(), 0755), 0);
+    EnsureWorkspace(prompter_, clock_);
+    EXPECT_EQ(WorkspaceDir, candidate(0));
+    EXPECT_EQ(modeOf(base()), 0700);
+    RemoveWorkspace();
+
+    // A link planted in the base's place: refused, its target untouched.
+    ASSERT_TRUE(QDir(base()).removeRecursively());
+    const QString target = joinPath(temp_.path(), QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QFile::link(target, QDir::cleanPath(base())));
+    EnsureWorkspace(prompter_, clock_);
+    EXPECT_TRUE(WorkspaceDir.isEmpty());
+    EXPECT_TRUE(QDir(target).isEmpty());
+    prompter_.answer(PromptButton::Ok);
+    EXPECT_FALSE(CreateProjectFile(project(QStringLiteral("a.talvoprj")), prompter_, clock_));
+    EXPECT_EQ(prompter_.asked().last().text, Msg(MsgNoTempFolder));
+    QFile::remove(QDir::cleanPath(base()));
+
+    // Owned by another user (only root can hand a folder over).
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir().mkpath(base()));
+        ASSERT_EQ(::chown(QFile::encodeName(QDir::cleanPath(base())).constData(), 65534, 65534), 0);
+        EnsureWorkspace(prompter_, clock_);
+        EXPECT_TRUE(WorkspaceDir.isEmpty());
+        EXPECT_TRUE(QDir(base()).isEmpty());
+    }
+}
+
+TEST_F(WorkspaceTest, TheRuntimeFolderIsPreferred) {
+    const QString runtime = joinPath(temp_.path(), QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EnsureWorkspace(prompter_, clock_);
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(WorkspaceDir, QFileInfo(runtime).canonicalFilePath() + QStringLiteral("/talvosb7/TalvoSB7_0"));
 }

@@ -38,8 +38,8 @@ const char* const kReadHelp =
     "\n"
     "Exit status: 0 success, 1 usage error, 2 the project file cannot be opened, is damaged\n"
     "or cannot be written, 3 the instrument was not found within the wait, 4 the exchange\n"
-    "failed or the instrument's reply was refused (the project file is then left as it\n"
-    "was), 5 standard output cannot be written.\n";
+    "failed, the instrument's reply was refused or the results could not be stored in the\n"
+    "workspace (the project file is then left as it was), 5 standard output cannot be written.\n";
 
 namespace {
 
@@ -91,6 +91,18 @@ struct WorkspaceScope {
     ~WorkspaceScope() { RemoveWorkspace(); }
 };
 
+// The workspace could not take a result: the read is a failure, the file stays as it was.
+int storeFailure(const QString& project, const QString& reason) {
+    writeErr(QStringLiteral("talvosb7-cli: \"%1\": the results cannot be stored in the workspace (%2); "
+                            "the read was stopped after read %3, added %4, matched %5 and the project "
+                            "file is left as it was\n")
+                 .arg(project, reason)
+                 .arg(ReadCount)
+                 .arg(AddedCount)
+                 .arg(MatchCount));
+    return ExitDeviceFailed;
+}
+
 } // namespace
 
 int runRead(const QStringList& args) {
@@ -110,8 +122,11 @@ int runRead(const QStringList& args) {
     const QString path = options.project;
     const bool existing = QFileInfo::exists(path);
     if (existing) {
-        if (!OpenProjectFile(path, prompter, clock))
+        qint64 ignored = 0;
+        if (!OpenProjectFile(path, prompter, clock, &ignored))
             return fileError(path, QStringLiteral("cannot open the project file"));
+        if (ignored > 0)
+            writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(path, IgnoredBytesText(ignored)));
     } else {
         if (!CreateProjectFile(path, prompter, clock))
             return fileError(path, QStringLiteral("cannot create the project file"));
@@ -127,6 +142,8 @@ int runRead(const QStringList& args) {
     const DeviceOutcome outcome = session.run(DeviceRequest::DataRead, options.waitSeconds);
     if (outcome == DeviceOutcome::Empty)
         ResetMergeCounters(); // nothing to read: nothing counted
+    else if (outcome != DeviceOutcome::Done && !MergeStoreError().isEmpty())
+        return storeFailure(path, MergeStoreError());
     else if (outcome != DeviceOutcome::Done)
         return session.failureExit(outcome);
 
