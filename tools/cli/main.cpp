@@ -29,6 +29,9 @@ const Command kCommands[] = {
     {"materials", "read FILE | write FILE | show [FILE] [--wait SECONDS]",
      "the instrument's table of materials to, from or out of a material parameter file", runMaterials,
      kMaterialsHelp},
+    {"stats", "PROJECT [--rows FIRST-LAST] [--unit mpa|kgf] [--lang en|ru] [--json]",
+     "statistics of the strength of a project's results: n, mean, scatter, B95 and class", runStats,
+     kStatsHelp},
 };
 
 QByteArray generalHelp() {
