@@ -2,6 +2,7 @@
 
 #include "app/CommentMemos.h"
 #include "app/ImageList.h"
+#include "app/StatisticsPage.h"
 #include "app/Status.h"
 #include "app/StatusBarPanels.h"
 #include "core/Messages.h"
@@ -521,6 +522,9 @@ void TForm1::buildPages() {
     osLayout->addWidget(Splitter1);
     PageControl1->addTab(TabSheetOS, QStringLiteral("Отрыв-скол"));
 
+    TabSheetStat = new StatisticsPage(grid_, *gridModel_, prompter_, *this);
+    PageControl1->addTab(TabSheetStat, designText("TabStat"));
+
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 }
 
@@ -757,6 +761,8 @@ void TForm1::MenuFill() {
         applyMenuFillText(text);
     retranslateDeviceCancel();
     refreshUndoHints();
+    PageControl1->setTabText(PageControl1->indexOf(TabSheetStat), GetLangMessage(QStringLiteral("TabStat")));
+    TabSheetStat->retranslate();
     FormResize();
 }
 

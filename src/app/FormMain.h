@@ -49,6 +49,7 @@ class QTimer;
 class QToolButton;
 class ResultGridModel;
 class CommentMemos;
+class StatisticsPage;
 class StatusBarPanels;
 class USBThread;
 struct MenuFillText;
@@ -293,6 +294,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheetComment = nullptr;
     QWidget* TabSheetOS = nullptr;
+    StatisticsPage* TabSheetStat = nullptr; // the statistics of the results, after the results page
     QPlainTextEdit* MemoComment = nullptr;
     QPlainTextEdit* MemoCommentOS = nullptr;
     QTableView* StringGridOSView = nullptr; // the results grid as shown (object name StringGridOS)

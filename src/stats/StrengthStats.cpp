@@ -225,3 +225,23 @@ StrengthHistogram BuildHistogram(QList<double> values) {
     }
     return h;
 }
+
+QList<MaterialPoints> PointsByMaterial(std::span<const StrengthSample> samples, int firstRow,
+                                       StrengthUnit unit) {
+    const double k = StrengthUnitFactor(unit);
+    QHash<QString, qsizetype> indexOf;
+    QList<MaterialPoints> out;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const StrengthSample& s = samples[i];
+        auto it = indexOf.constFind(s.material);
+        if (it == indexOf.cend()) {
+            it = indexOf.insert(s.material, out.size());
+            out.append(MaterialPoints{s.material, {}});
+        }
+        if (std::isfinite(s.strengthMpa))
+            out[*it].points.append({firstRow + int(i), double(s.strengthMpa) * k});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const MaterialPoints& a, const MaterialPoints& b) { return a.material < b.material; });
+    return out;
+}

@@ -83,3 +83,17 @@ StrengthHistogram BuildHistogram(QList<double> values);
 
 // Finite strengths of the samples in `unit`, in sample order.
 QList<double> DefinedValues(std::span<const StrengthSample> samples, StrengthUnit unit);
+
+// The strength-by-result plot: the defined strengths of each material (in the order of the
+// material lines of ComputeStrengthStats) as points (grid row, strength in `unit`); sample k
+// stands for grid row firstRow + k.
+struct StrengthPoint {
+    int row = 0;
+    double value = 0.0;
+};
+struct MaterialPoints {
+    QString material;
+    QList<StrengthPoint> points;
+};
+QList<MaterialPoints> PointsByMaterial(std::span<const StrengthSample> samples, int firstRow,
+                                       StrengthUnit unit);

@@ -1,0 +1,412 @@
+#include "app/StatisticsPage.h"
+
+#include "core/Prompter.h"
+#include "core/StatusSink.h"
+#include "lang/LangFiles.h"
+#include "project/Workspace.h"
+#include "stats/StatsTable.h"
+#include "table/GridRows.h"
+#include "table/GridText.h"
+#include "table/ResultGrid.h"
+#include "table/ResultGridModel.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QScatterSeries>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString lang(const char* key) {
+    return GetLangMessage(QString::fromLatin1(key));
+}
+
+StrengthUnit gridUnit() {
+    return StrengthInMegapascals ? StrengthUnit::Mpa : StrengthUnit::KgfPerCm2;
+}
+
+QString valueText(double v, StrengthUnit unit) {
+    return FormatFixed(v, unit == StrengthUnit::Mpa ? 3 : 1, QLocale::system().decimalPoint());
+}
+
+QChartView* newChartView(QWidget* parent, const char* name) {
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setMinimumSize(200, 160);
+    return view;
+}
+
+// Removes the chart's series and axes (the chart deletes them).
+void clearChart(QChart* chart) {
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+}
+
+// Axis range with a little room around [lo, hi] (a point range gets a unit either side).
+void setPaddedRange(QValueAxis* axis, double lo, double hi) {
+    if (!(hi > lo)) {
+        lo -= 1.0;
+        hi += 1.0;
+    }
+    const double pad = (hi - lo) * 0.05;
+    axis->setRange(lo - pad, hi + pad);
+    axis->applyNiceNumbers();
+}
+
+} // namespace
+
+StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter,
+                               StatusSink& status, QWidget* parent)
+    : QWidget(parent), grid_(grid), prompter_(prompter), status_(status) {
+    setObjectName(QStringLiteral("TabSheetStat"));
+    scope_ = new QLabel(this);
+    scope_->setObjectName(QStringLiteral("LabelStatScope"));
+    table_ = new QTableWidget(this);
+    table_->setObjectName(QStringLiteral("StringGridStat"));
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(18);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    formulas_ = new QLabel(this);
+    formulas_->setObjectName(QStringLiteral("LabelStatFormulas"));
+    formulas_->setWordWrap(true);
+    formulas_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    histogramView_ = newChartView(this, "ChartStatHistogram");
+    byResultView_ = newChartView(this, "ChartStatByResult");
+    for (QChartView* view : {histogramView_, byResultView_})
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+            QMenu menu(this);
+            menu.addAction(lang("StatSavePlot"), this, [this, view] { savePlot(view); });
+            menu.exec(view->mapToGlobal(pos));
+        });
+
+    auto* plots = new QSplitter(Qt::Horizontal, this);
+    plots->setObjectName(QStringLiteral("SplitterStatPlots"));
+    plots->addWidget(histogramView_);
+    plots->addWidget(byResultView_);
+    plots->setStretchFactor(0, 2);
+    plots->setStretchFactor(1, 3);
+    auto* upper = new QWidget(this);
+    auto* upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->addWidget(scope_);
+    upperLayout->addWidget(table_, 1);
+    upperLayout->addWidget(formulas_);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("SplitterStat"));
+    split->addWidget(upper);
+    split->addWidget(plots);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(split);
+
+    // One refresh for a burst of changes, after the change is complete.
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setInterval(0);
+    connect(timer_, &QTimer::timeout, this, &StatisticsPage::refresh);
+
+    connect(&model, &QAbstractItemModel::modelReset, this, &StatisticsPage::resultsChanged);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &StatisticsPage::resultsChanged);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &StatisticsPage::resultsChanged);
+    connect(&model, &QAbstractItemModel::dataChanged, this, &StatisticsPage::resultsChanged);
+    connect(&model, &ResultGridModel::selectionRectChanged, this, &StatisticsPage::selectionChanged);
+    retranslate();
+}
+
+StatisticsPage::~StatisticsPage() = default;
+
+void StatisticsPage::retranslate() {
+    formulas_->setText(lang("StatFormulas"));
+    table_->setToolTip(lang("StatFormulas"));
+    schedule();
+}
+
+void StatisticsPage::resultsChanged() {
+    samplesValid_ = false;
+    schedule();
+}
+
+void StatisticsPage::selectionChanged() {
+    schedule();
+}
+
+void StatisticsPage::schedule() {
+    stale_ = true;
+    if (isVisible())
+        timer_->start();
+}
+
+void StatisticsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_)
+        refresh();
+}
+
+void StatisticsPage::refresh() {
+    timer_->stop();
+    stale_ = false;
+    ++refreshCount_;
+    const int rows = GridHasResults(grid_) ? grid_.RowCount() - 1 : 0;
+    if (!samplesValid_) {
+        samples_.clear();
+        if (rows > 0 && !ArchiveFile.isEmpty())
+            ReadArchiveSamples(ArchiveFile, samples_);
+        // The archive may hold a record more than the grid while a read appends to it.
+        if (samples_.size() > rows)
+            samples_.resize(rows);
+        samplesValid_ = true;
+    }
+
+    // More than one selected row: those rows only.
+    const GridRect sel = grid_.Selection();
+    int first = 1;
+    std::span<const StrengthSample> shown(samples_.constData(), size_t(samples_.size()));
+    if (sel.Top >= 1 && sel.Bottom > sel.Top && sel.Top <= samples_.size()) {
+        first = sel.Top;
+        const int last = std::min(sel.Bottom, int(samples_.size()));
+        shown = shown.subspan(size_t(first - 1), size_t(last - first + 1));
+        scope_->setText(lang("StatSelected") + QStringLiteral(" %1–%2").arg(first).arg(last));
+        scope_->show();
+    } else {
+        scope_->clear();
+        scope_->hide();
+    }
+
+    const StrengthUnit unit = gridUnit();
+    stats_ = ComputeStrengthStats(shown, unit);
+    fillTable(unit);
+    fillHistogram(DefinedValues(shown, unit), unit);
+    fillByResult(shown, first, unit);
+}
+
+void StatisticsPage::fillTable(StrengthUnit unit) {
+    const StatsTableText text = StatsTable(
+        stats_, unit, [](const QString& key) { return GetLangMessage(key); },
+        QLocale::system().decimalPoint());
+    table_->setUpdatesEnabled(false);
+    table_->setColumnCount(int(text.titles.size()));
+    table_->setHorizontalHeaderLabels(text.titles);
+    table_->setRowCount(int(text.rows.size()));
+    for (int r = 0; r < text.rows.size(); ++r) {
+        for (int c = 0; c < text.rows[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(VisibleCellText(text.rows[r][c]));
+            item->setTextAlignment(c == 0 ? (Qt::AlignLeft | Qt::AlignVCenter)
+                                          : (Qt::AlignRight | Qt::AlignVCenter));
+            if (r == 0) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+            }
+            table_->setItem(r, c, item);
+        }
+    }
+    table_->setUpdatesEnabled(true);
+}
+
+QString StatisticsPage::unitTitle() const {
+    return lang(StrengthInMegapascals ? "Rmpa" : "Rkgscm");
+}
+
+void StatisticsPage::fillHistogram(const QList<double>& values, StrengthUnit unit) {
+    QChart* chart = histogramView_->chart();
+    clearChart(chart);
+    chart->setTitle(lang("StatHistogram"));
+    chart->legend()->hide();
+    const StrengthHistogram h = BuildHistogram(values);
+    if (h.counts.isEmpty())
+        return;
+    // The bars as one stepped outline over the baseline.
+    auto* upper = new QLineSeries;
+    auto* lower = new QLineSeries;
+    int top = 0;
+    for (int i = 0; i < h.counts.size(); ++i) {
+        const double x0 = h.low + i * h.width, x1 = x0 + h.width;
+        upper->append(x0, h.counts[i]);
+        upper->append(x1, h.counts[i]);
+        top = std::max(top, h.counts[i]);
+    }
+    lower->append(h.low, 0);
+    lower->append(h.low + h.counts.size() * h.width, 0);
+    auto* area = new QAreaSeries(upper, lower);
+    area->setColor(QColor(0x4f, 0x81, 0xbd));
+    area->setBorderColor(QColor(0x2c, 0x4d, 0x75));
+    chart->addSeries(area);
+    auto* x = new QValueAxis;
+    x->setTitleText(unitTitle());
+    x->setRange(h.low, h.low + h.counts.size() * h.width);
+    x->setTickCount(std::min(int(h.counts.size()), 10) + 1);
+    x->setLabelFormat(unit == StrengthUnit::Mpa ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
+    auto* y = new QValueAxis;
+    y->setTitleText(lang("StatCount"));
+    y->setRange(0, top);
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    area->attachAxis(x);
+    area->attachAxis(y);
+    connect(area, &QAreaSeries::hovered, this, [this, h, unit](const QPointF& point, bool state) {
+        if (!state) {
+            QToolTip::hideText();
+            return;
+        }
+        const int i = std::clamp(int(std::floor((point.x() - h.low) / h.width)), 0, int(h.counts.size()) - 1);
+        QToolTip::showText(
+            QCursor::pos(),
+            QStringLiteral("%1 … %2: %3")
+                .arg(valueText(h.low + i * h.width, unit), valueText(h.low + (i + 1) * h.width, unit))
+                .arg(h.counts[i]),
+            histogramView_);
+    });
+}
+
+void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int firstRow, StrengthUnit unit) {
+    QChart* chart = byResultView_->chart();
+    clearChart(chart);
+    chart->setTitle(lang("StatByResult"));
+    const QList<MaterialPoints> materials = PointsByMaterial(samples, firstRow, unit);
+    const StrengthGroupStats& all = stats_.first();
+    if (all.n == 0) {
+        chart->legend()->hide();
+        return;
+    }
+    chart->legend()->show();
+    auto* x = new QValueAxis;
+    x->setTitleText(lang("StatResultNo"));
+    x->setLabelFormat(QStringLiteral("%d"));
+    auto* y = new QValueAxis;
+    y->setTitleText(unitTitle());
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    const double x0 = firstRow, x1 = firstRow + int(samples.size()) - 1;
+    setPaddedRange(x, x0, x1);
+    double lo = *all.min, hi = *all.max;
+    if (all.b95)
+        lo = std::min(lo, *all.b95);
+
+    for (const MaterialPoints& m : materials) {
+        if (m.points.isEmpty())
+            continue;
+        auto* series = new QScatterSeries;
+        series->setName(m.material.isEmpty() ? QStringLiteral("\"\"") : VisibleCellText(m.material));
+        series->setMarkerSize(samples.size() > 2000 ? 4.0 : 7.0);
+        series->setBorderColor(Qt::transparent);
+        QList<QPointF> points;
+        points.reserve(m.points.size());
+        for (const StrengthPoint& p : m.points)
+            points.append(QPointF(p.row, p.value));
+        series->replace(points);
+        chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+        connect(series, &QScatterSeries::hovered, this,
+                [this, unit, name = series->name()](const QPointF& point, bool state) {
+                    if (!state) {
+                        QToolTip::hideText();
+                        return;
+                    }
+                    const int row = int(std::lround(point.x()));
+                    QToolTip::showText(
+                        QCursor::pos(),
+                        QStringLiteral("№ %1 (%2): %3 %4")
+                            .arg(grid_.Cells(0, row), name, valueText(point.y(), unit),
+                                 lang(unit == StrengthUnit::Mpa ? "StatUnitMpa" : "StatUnitKgf")),
+                        byResultView_);
+                });
+    }
+
+    const auto addLevel = [&](const QString& name, double level, const QPen& pen) {
+        auto* line = new QLineSeries;
+        line->setName(name);
+        line->setPen(pen);
+        line->append(x->min(), level);
+        line->append(x->max(), level);
+        chart->addSeries(line);
+        line->attachAxis(x);
+        line->attachAxis(y);
+        return line;
+    };
+    addLevel(QStringLiteral("Rm"), *all.mean, QPen(Qt::black, 1.5));
+    if (all.sd) {
+        QPen dashed(QColor(0x60, 0x60, 0x60), 1.0, Qt::DashLine);
+        addLevel(QStringLiteral("Rm + Sm"), *all.mean + *all.sd, dashed);
+        QLineSeries* minus = addLevel(QStringLiteral("Rm - Sm"), *all.mean - *all.sd, dashed);
+        // One legend entry for both dashed lines.
+        for (QLegendMarker* marker : chart->legend()->markers(minus))
+            marker->setVisible(false);
+        lo = std::min(lo, *all.mean - *all.sd);
+        hi = std::max(hi, *all.mean + *all.sd);
+    }
+    if (all.b95)
+        addLevel(QStringLiteral("B95"), *all.b95, QPen(QColor(0xc0, 0x20, 0x20), 1.5));
+    setPaddedRange(y, lo, hi);
+}
+
+void StatisticsPage::savePlot(QChartView* view) {
+    FileDialogRequest request;
+    request.title = lang("StatSavePlot");
+    request.fileName =
+        view == histogramView_ ? QStringLiteral("Histogram.png") : QStringLiteral("Strength.png");
+    request.filters = {QStringLiteral("PNG (*.png)"), QStringLiteral("SVG (*.svg)")};
+    request.defaultSuffix = QStringLiteral("png");
+    const QString path = prompter_.saveFileName(request);
+    if (path.isEmpty())
+        return;
+    bool ok;
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(view->size());
+        svg.setViewBox(QRect(QPoint(0, 0), view->size()));
+        svg.setTitle(view->chart()->title());
+        QPainter painter;
+        ok = painter.begin(&svg);
+        if (ok) {
+            view->render(&painter);
+            ok = painter.end();
+        }
+        ok = ok && QFileInfo(path).size() > 0;
+    } else {
+        ok = view->grab().save(path, "PNG");
+    }
+    if (ok)
+        status_.SetStatusBarGeneral(QDir::toNativeSeparators(path));
+    else
+        status_.PrintErrorToStatusBar(lang("ErrSaveFile1") + QDir::toNativeSeparators(path));
+}
