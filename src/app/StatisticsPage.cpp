@@ -22,8 +22,8 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QScatterSeries>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableWidget>
@@ -96,7 +96,6 @@ StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompte
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(18);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     formulas_ = new QLabel(this);
     formulas_->setObjectName(QStringLiteral("LabelStatFormulas"));
@@ -118,22 +117,15 @@ StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompte
     plots->addWidget(byResultView_);
     plots->setStretchFactor(0, 2);
     plots->setStretchFactor(1, 3);
-    auto* upper = new QWidget(this);
-    auto* upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    upperLayout->addWidget(scope_);
-    upperLayout->addWidget(table_, 1);
-    upperLayout->addWidget(formulas_);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->setObjectName(QStringLiteral("SplitterStat"));
-    split->addWidget(upper);
-    split->addWidget(plots);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    split->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(split);
+    layout->addWidget(scope_);
+    layout->addWidget(table_);
+    layout->addWidget(formulas_);
+    layout->addWidget(plots, 1);
+
+    byResultView_->viewport()->setMouseTracking(true);
+    byResultView_->viewport()->installEventFilter(this);
 
     // One refresh for a burst of changes, after the change is complete.
     timer_ = new QTimer(this);
@@ -220,6 +212,8 @@ void StatisticsPage::fillTable(StrengthUnit unit) {
         stats_, unit, [](const QString& key) { return GetLangMessage(key); },
         QLocale::system().decimalPoint());
     table_->setUpdatesEnabled(false);
+    // Column widths once at the end, not after every cell.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->setColumnCount(int(text.titles.size()));
     table_->setHorizontalHeaderLabels(text.titles);
     table_->setRowCount(int(text.rows.size()));
@@ -236,6 +230,12 @@ void StatisticsPage::fillTable(StrengthUnit unit) {
             table_->setItem(r, c, item);
         }
     }
+    table_->resizeColumnsToContents();
+    // As high as its lines (a scroll bar beyond ten materials); the plots take the rest.
+    const int lines = std::min(int(text.rows.size()), 11);
+    table_->setFixedHeight(table_->horizontalHeader()->height() +
+                           lines * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth() +
+                           2);
     table_->setUpdatesEnabled(true);
 }
 
@@ -314,42 +314,55 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
     y->setTitleText(unitTitle());
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
+    // Rows: a little room either side and ticks on whole steps of 1, 2 or 5 times a power of ten.
     const double x0 = firstRow, x1 = firstRow + int(samples.size()) - 1;
-    setPaddedRange(x, x0, x1);
+    const double pad = std::max(1.0, (x1 - x0) * 0.03);
+    x->setRange(x0 - pad, x1 + pad);
+    const double raw = std::max(1.0, (x1 - x0) / 8.0);
+    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+    const double step = raw <= decade       ? decade
+                        : raw <= 2 * decade ? 2 * decade
+                        : raw <= 5 * decade ? 5 * decade
+                                            : 10 * decade;
+    x->setTickType(QValueAxis::TicksDynamic);
+    x->setTickAnchor(0.0);
+    x->setTickInterval(step);
+    // Both ranges first: a range change recomputes every series already attached.
     double lo = *all.min, hi = *all.max;
     if (all.b95)
         lo = std::min(lo, *all.b95);
+    if (all.sd) {
+        lo = std::min(lo, *all.mean - *all.sd);
+        hi = std::max(hi, *all.mean + *all.sd);
+    }
+    setPaddedRange(y, lo, hi);
+    byResultView_->setRenderHint(QPainter::Antialiasing, samples.size() <= 2000);
 
+    // Points drawn as the markers of an invisible line: the chart paints them in one item
+    // (a scatter series makes one graphics item per point, far too slow for thousands).
+    const qreal marker = samples.size() > 2000 ? 3.0 : samples.size() > 300 ? 4.5 : 6.0;
     for (const MaterialPoints& m : materials) {
         if (m.points.isEmpty())
             continue;
-        auto* series = new QScatterSeries;
+        auto* series = new QLineSeries;
         series->setName(m.material.isEmpty() ? QStringLiteral("\"\"") : VisibleCellText(m.material));
-        series->setMarkerSize(samples.size() > 2000 ? 4.0 : 7.0);
-        series->setBorderColor(Qt::transparent);
+        series->setPointsVisible(true);
+        series->setMarkerSize(marker);
+        chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+        QPen pen = series->pen(); // the theme's colour of this material
+        pen.setStyle(Qt::NoPen);
+        series->setPen(pen);
         QList<QPointF> points;
         points.reserve(m.points.size());
         for (const StrengthPoint& p : m.points)
             points.append(QPointF(p.row, p.value));
         series->replace(points);
-        chart->addSeries(series);
-        series->attachAxis(x);
-        series->attachAxis(y);
-        connect(series, &QScatterSeries::hovered, this,
-                [this, unit, name = series->name()](const QPointF& point, bool state) {
-                    if (!state) {
-                        QToolTip::hideText();
-                        return;
-                    }
-                    const int row = int(std::lround(point.x()));
-                    QToolTip::showText(
-                        QCursor::pos(),
-                        QStringLiteral("№ %1 (%2): %3 %4")
-                            .arg(grid_.Cells(0, row), name, valueText(point.y(), unit),
-                                 lang(unit == StrengthUnit::Mpa ? "StatUnitMpa" : "StatUnitKgf")),
-                        byResultView_);
-                });
     }
+    hoverFirstRow_ = firstRow;
+    hoverRowCount_ = int(samples.size());
+    hoverUnit_ = unit;
 
     const auto addLevel = [&](const QString& name, double level, const QPen& pen) {
         auto* line = new QLineSeries;
@@ -370,12 +383,9 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
         // One legend entry for both dashed lines.
         for (QLegendMarker* marker : chart->legend()->markers(minus))
             marker->setVisible(false);
-        lo = std::min(lo, *all.mean - *all.sd);
-        hi = std::max(hi, *all.mean + *all.sd);
     }
     if (all.b95)
         addLevel(QStringLiteral("B95"), *all.b95, QPen(QColor(0xc0, 0x20, 0x20), 1.5));
-    setPaddedRange(y, lo, hi);
 }
 
 void StatisticsPage::savePlot(QChartView* view) {
@@ -409,4 +419,39 @@ void StatisticsPage::savePlot(QChartView* view) {
         status_.SetStatusBarGeneral(QDir::toNativeSeparators(path));
     else
         status_.PrintErrorToStatusBar(lang("ErrSaveFile1") + QDir::toNativeSeparators(path));
+}
+
+bool StatisticsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == byResultView_->viewport() && event->type() == QEvent::MouseMove)
+        showResultTip(static_cast<QMouseEvent*>(event)->position());
+    return QWidget::eventFilter(watched, event);
+}
+
+// The result under the mouse: the nearest row whose point lies within a few pixels.
+void StatisticsPage::showResultTip(const QPointF& viewPos) {
+    QChart* chart = byResultView_->chart();
+    const QList<QAbstractSeries*> series = chart->series();
+    if (series.isEmpty() || hoverRowCount_ == 0) {
+        QToolTip::hideText();
+        return;
+    }
+    const QPointF chartPos = chart->mapFromScene(byResultView_->mapToScene(viewPos.toPoint()));
+    const int row = int(std::lround(chart->mapToValue(chartPos, series.first()).x()));
+    if (row < hoverFirstRow_ || row >= hoverFirstRow_ + hoverRowCount_ || row > samples_.size()) {
+        QToolTip::hideText();
+        return;
+    }
+    const StrengthSample& sample = samples_[row - 1];
+    const double value = double(sample.strengthMpa) * StrengthUnitFactor(hoverUnit_);
+    const QPointF at = chart->mapToPosition(QPointF(row, value), series.first());
+    if (!std::isfinite(value) || QLineF(at, chartPos).length() > 8.0) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(byResultView_->viewport()->mapToGlobal(viewPos.toPoint()),
+                       QStringLiteral("№ %1 (%2): %3 %4")
+                           .arg(grid_.Cells(0, row), VisibleCellText(sample.material),
+                                valueText(value, hoverUnit_),
+                                lang(hoverUnit_ == StrengthUnit::Mpa ? "StatUnitMpa" : "StatUnitKgf")),
+                       byResultView_);
 }

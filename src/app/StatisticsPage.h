@@ -44,6 +44,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void resultsChanged();
@@ -53,6 +54,7 @@ private:
     void fillHistogram(const QList<double>& values, StrengthUnit unit);
     void fillByResult(std::span<const StrengthSample> samples, int firstRow, StrengthUnit unit);
     QString unitTitle() const;
+    void showResultTip(const QPointF& viewPos);
 
     ResultGrid& grid_;
     Prompter& prompter_;
@@ -69,4 +71,8 @@ private:
     QList<StrengthSample> samples_; // every grid row, in grid order
     QList<StrengthGroupStats> stats_;
     int refreshCount_ = 0;
+    // What the strength-by-result plot shows, for the tool tip of a point.
+    int hoverFirstRow_ = 1;
+    int hoverRowCount_ = 0;
+    StrengthUnit hoverUnit_ = StrengthUnit::Mpa;
 };
