@@ -362,6 +362,7 @@ void TForm1::buildMenus() {
         newPlainItem(report, "itmConfReportAddComments", designText("AddCmnts"), -1, true);
     itmConfReportAutoWidth =
         newPlainItem(report, "itmConfReportAutoWidth", designText("AutoWidth"), -1, true);
+    itmConfReportAddStat = newPlainItem(report, "itmConfReportAddStat", designText("AddStat"), -1, true);
     param->addSeparator();
     QMenu* debug = newSubmenu(param, "itmDebug", QStringLiteral("Отладка"), ImageList1::Debug);
     itmLogUSB =
@@ -378,6 +379,8 @@ void TForm1::buildMenus() {
             [this] { itmConfReportAddProjCommentClick(); });
     connect(itmConfReportAddComments, &QAction::triggered, this, [this] { itmConfReportAddCommentsClick(); });
     connect(itmConfReportAutoWidth, &QAction::triggered, this, [this] { itmConfReportAutoWidthClick(); });
+    connect(itmConfReportAddStat, &QAction::triggered, this,
+            [this] { writeCheckItemThrough(CheckItem::ReportAddStat, itmConfReportAddStat); });
     connect(itmConfAutoWidth, &QAction::triggered, this, [this] { itmConfAutoWidthClick(); });
     connect(itmLogUSB, &QAction::triggered, this, [this] { itmLogUSBClick(); });
 
@@ -679,6 +682,7 @@ void TForm1::LoadSettings() {
     itmConfReportAddProjComment->setChecked(s.reportAddProjComment);
     itmConfReportAddComments->setChecked(s.reportAddComments);
     itmConfReportAutoWidth->setChecked(s.reportAutoWidth);
+    itmConfReportAddStat->setChecked(s.reportAddStat);
     itmConfAutoWidth->setChecked(s.autoWidth);
     itmLogUSB->setChecked(s.logUSB);
     if (!s.writeError.isEmpty())
@@ -762,6 +766,7 @@ void TForm1::MenuFill() {
     retranslateDeviceCancel();
     refreshUndoHints();
     PageControl1->setTabText(PageControl1->indexOf(TabSheetStat), GetLangMessage(QStringLiteral("TabStat")));
+    setItemCaption(itmConfReportAddStat, GetLangMessage(QStringLiteral("AddStat")));
     TabSheetStat->retranslate();
     FormResize();
 }

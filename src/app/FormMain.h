@@ -53,6 +53,8 @@ class StatisticsPage;
 class StatusBarPanels;
 class USBThread;
 struct MenuFillText;
+struct ReportBlock;
+struct ReportRange;
 struct ScreenBuffer;
 enum class DeviceOutcome;
 struct USBThreadTimings;
@@ -216,6 +218,8 @@ public:
     // grid holds no result).
     void CopyGridRows(int firstRow, int lastRow, int columnCount);
     void LoadReportResource(const QString& path);
+    // The statistics block of the report of `range` (Parameters > Report > Add statistics).
+    QList<ReportBlock> reportStatistics(const ReportRange& range) const;
     void LayoutGridColumns();
     void SetGridTitle(int column, const QString& text);
 
@@ -276,6 +280,7 @@ public:
     QAction* itmConfReportAddProjComment = nullptr;
     QAction* itmConfReportAddComments = nullptr;
     QAction* itmConfReportAutoWidth = nullptr;
+    QAction* itmConfReportAddStat = nullptr; // the statistics after the results in the report
     QAction* itmLogUSB = nullptr;
     QAction* itmLanguage = nullptr;
 

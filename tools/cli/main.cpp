@@ -21,7 +21,7 @@ const Command kCommands[] = {
      kReadHelp},
     {"report",
      "PROJECT -o OUT [--format pdf|txt|bmp|jpeg|gif|png] [--lang en|ru] [--comments]\n"
-     "         [--project-comment] [--rows FIRST-LAST]",
+     "         [--project-comment] [--rows FIRST-LAST] [--stats]",
      "write the results report of a project file as PDF, text or pictures", runReport, kReportHelp},
     {"screen", "OUT [--double] [--ink RRGGBB] [--background RRGGBB] [--wait SECONDS]",
      "read the connected instrument's display into a picture file (BMP or PNG by extension)", runScreen,
