@@ -4,6 +4,7 @@
 #include "core/StatusSink.h"
 #include "lang/LangFiles.h"
 #include "project/Workspace.h"
+#include "report/StatisticsReport.h"
 #include "stats/StatsTable.h"
 #include "table/GridRows.h"
 #include "table/GridText.h"
@@ -71,17 +72,6 @@ void clearChart(QChart* chart) {
     }
 }
 
-// Axis range with a little room around [lo, hi] (a point range gets a unit either side).
-void setPaddedRange(QValueAxis* axis, double lo, double hi) {
-    if (!(hi > lo)) {
-        lo -= 1.0;
-        hi += 1.0;
-    }
-    const double pad = (hi - lo) * 0.05;
-    axis->setRange(lo - pad, hi + pad);
-    axis->applyNiceNumbers();
-}
-
 } // namespace
 
 StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter,
@@ -104,6 +94,7 @@ StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompte
 
     histogramView_ = newChartView(this, "ChartStatHistogram");
     byResultView_ = newChartView(this, "ChartStatByResult");
+    byResultView_->chart()->legend()->setAlignment(Qt::AlignRight); // room for long material names
     for (QChartView* view : {histogramView_, byResultView_})
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
             QMenu menu(this);
@@ -335,13 +326,20 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
         lo = std::min(lo, *all.mean - *all.sd);
         hi = std::max(hi, *all.mean + *all.sd);
     }
-    setPaddedRange(y, lo, hi);
+    const QList<double> yTicks = NiceTicks(lo, hi, 6);
+    y->setRange(yTicks.first(), yTicks.last());
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0.0);
+    y->setTickInterval(yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1.0);
+    y->setLabelFormat(yTicks.size() > 1 && yTicks[1] - yTicks[0] < 1.0 ? QStringLiteral("%.1f")
+                                                                       : QStringLiteral("%.0f"));
     byResultView_->setRenderHint(QPainter::Antialiasing, samples.size() <= 2000);
 
     // Points drawn as the markers of an invisible line: the chart paints them in one item
     // (a scatter series makes one graphics item per point, far too slow for thousands).
     const qreal marker = samples.size() > 2000 ? 3.0 : samples.size() > 300 ? 4.5 : 6.0;
-    for (const MaterialPoints& m : materials) {
+    for (qsizetype i = 0; i < materials.size(); ++i) {
+        const MaterialPoints& m = materials[i];
         if (m.points.isEmpty())
             continue;
         auto* series = new QLineSeries;
@@ -351,7 +349,7 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
         chart->addSeries(series);
         series->attachAxis(x);
         series->attachAxis(y);
-        QPen pen = series->pen(); // the theme's colour of this material
+        QPen pen(QColor::fromRgba(MaterialColour(i))); // the colour of the material in the report too
         pen.setStyle(Qt::NoPen);
         series->setPen(pen);
         QList<QPointF> points;
@@ -378,7 +376,7 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
     addLevel(QStringLiteral("Rm"), *all.mean, QPen(Qt::black, 1.5));
     if (all.sd) {
         QPen dashed(QColor(0x60, 0x60, 0x60), 1.0, Qt::DashLine);
-        addLevel(QStringLiteral("Rm + Sm"), *all.mean + *all.sd, dashed);
+        addLevel(QStringLiteral("Rm ± Sm"), *all.mean + *all.sd, dashed);
         QLineSeries* minus = addLevel(QStringLiteral("Rm - Sm"), *all.mean - *all.sd, dashed);
         // One legend entry for both dashed lines.
         for (QLegendMarker* marker : chart->legend()->markers(minus))

@@ -139,7 +139,7 @@ void drawByResult(ReportBlock& block, const QRectF& box, const StatisticsReportI
         const MaterialPoints& m = in.points[i];
         if (m.points.isEmpty())
             continue;
-        const std::uint32_t colour = kPalette[size_t(i) % std::size(kPalette)];
+        const std::uint32_t colour = MaterialColour(i);
         legend.append({m.material.isEmpty() ? QStringLiteral("\"\"") : m.material, colour});
         for (const StrengthPoint& pt : m.points) {
             const QPointF c = p.at(pt.row, pt.value);
@@ -186,6 +186,10 @@ void drawByResult(ReportBlock& block, const QRectF& box, const StatisticsReportI
 }
 
 } // namespace
+
+std::uint32_t MaterialColour(qsizetype i) {
+    return kPalette[size_t(i) % std::size(kPalette)];
+}
 
 QList<double> NiceTicks(double lo, double hi, int wanted) {
     if (!(hi > lo)) {

@@ -33,6 +33,9 @@ StatisticsReportInput MakeStatisticsReportInput(std::span<const StrengthSample> 
 // The blocks, `width` layout units wide (the printable width of the page).
 QList<ReportBlock> StatisticsReportBlocks(const StatisticsReportInput& input, double width);
 
+// The colour of the i-th material of a plot (0xAARRGGBB), the same in the window and the report.
+std::uint32_t MaterialColour(qsizetype i);
+
 // Values for the ticks of an axis over [lo, hi]: multiples of 1, 2 or 5 times a power of ten,
 // about `wanted` of them, covering the range.
 QList<double> NiceTicks(double lo, double hi, int wanted);

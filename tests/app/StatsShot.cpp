@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
         page.repaint(); // the page with its table and both plots
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         cpu.push_back(cpuMs() - cpu0);
+        std::printf("  rows %d-%d: %.1f ms (processor %.1f ms)\n", top, rows - i, ms.back(), cpu.back());
     }
     std::sort(ms.begin(), ms.end());
     std::sort(cpu.begin(), cpu.end());
