@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegendMarker>
@@ -38,8 +39,19 @@
 
 namespace {
 
+// Texts of the active language, read from the language file once per language choice (a lookup
+// reads the file anew, too slow for a refresh per selection change).
+QHash<QString, QString> langCache;
+
+QString langText(const QString& key) {
+    auto it = langCache.constFind(key);
+    if (it == langCache.cend())
+        it = langCache.insert(key, GetLangMessage(key));
+    return *it;
+}
+
 QString lang(const char* key) {
-    return GetLangMessage(QString::fromLatin1(key));
+    return langText(QString::fromLatin1(key));
 }
 
 StrengthUnit gridUnit() {
@@ -135,6 +147,7 @@ StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompte
 StatisticsPage::~StatisticsPage() = default;
 
 void StatisticsPage::retranslate() {
+    langCache.clear();
     formulas_->setText(lang("StatFormulas"));
     table_->setToolTip(lang("StatFormulas"));
     schedule();
@@ -199,9 +212,7 @@ void StatisticsPage::refresh() {
 }
 
 void StatisticsPage::fillTable(StrengthUnit unit) {
-    const StatsTableText text = StatsTable(
-        stats_, unit, [](const QString& key) { return GetLangMessage(key); },
-        QLocale::system().decimalPoint());
+    const StatsTableText text = StatsTable(stats_, unit, langText, QLocale::system().decimalPoint());
     table_->setUpdatesEnabled(false);
     // Column widths once at the end, not after every cell.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
