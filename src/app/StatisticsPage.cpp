@@ -254,8 +254,10 @@ void StatisticsPage::fillHistogram(const QList<double>& values, StrengthUnit uni
     if (h.counts.isEmpty())
         return;
     // The bars as one stepped outline over the baseline.
-    auto* upper = new QLineSeries;
-    auto* lower = new QLineSeries;
+    // The area series does not own its boundary series: they are its children.
+    auto* area = new QAreaSeries;
+    auto* upper = new QLineSeries(area);
+    auto* lower = new QLineSeries(area);
     int top = 0;
     for (int i = 0; i < h.counts.size(); ++i) {
         const double x0 = h.low + i * h.width, x1 = x0 + h.width;
@@ -265,7 +267,8 @@ void StatisticsPage::fillHistogram(const QList<double>& values, StrengthUnit uni
     }
     lower->append(h.low, 0);
     lower->append(h.low + h.counts.size() * h.width, 0);
-    auto* area = new QAreaSeries(upper, lower);
+    area->setUpperSeries(upper);
+    area->setLowerSeries(lower);
     area->setColor(QColor(0x4f, 0x81, 0xbd));
     area->setBorderColor(QColor(0x2c, 0x4d, 0x75));
     chart->addSeries(area);
