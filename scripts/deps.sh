@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-qpa-plugins libgl-dev
+    qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
     libusb-dev libusb-0.1-4
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libgif-dev fonts-liberation2 poppler-utils

@@ -3,6 +3,7 @@
 #include "app/CommentMemos.h"
 #include "app/ImageList.h"
 #include "app/QtTranslations.h"
+#include "app/StatisticsPage.h"
 #include "app/Status.h"
 #include "app/StatusBarPanels.h"
 #include "core/Messages.h"
@@ -366,6 +367,7 @@ void TForm1::buildMenus() {
         newPlainItem(report, "itmConfReportAddComments", designText("AddCmnts"), -1, true);
     itmConfReportAutoWidth =
         newPlainItem(report, "itmConfReportAutoWidth", designText("AutoWidth"), -1, true);
+    itmConfReportAddStat = newPlainItem(report, "itmConfReportAddStat", designText("AddStat"), -1, true);
     param->addSeparator();
     QMenu* debug = newSubmenu(param, "itmDebug", QStringLiteral("Отладка"), ImageList1::Debug);
     itmLogUSB =
@@ -382,6 +384,8 @@ void TForm1::buildMenus() {
             [this] { itmConfReportAddProjCommentClick(); });
     connect(itmConfReportAddComments, &QAction::triggered, this, [this] { itmConfReportAddCommentsClick(); });
     connect(itmConfReportAutoWidth, &QAction::triggered, this, [this] { itmConfReportAutoWidthClick(); });
+    connect(itmConfReportAddStat, &QAction::triggered, this,
+            [this] { writeCheckItemThrough(CheckItem::ReportAddStat, itmConfReportAddStat); });
     connect(itmConfAutoWidth, &QAction::triggered, this, [this] { itmConfAutoWidthClick(); });
     connect(itmLogUSB, &QAction::triggered, this, [this] { itmLogUSBClick(); });
 
@@ -525,6 +529,9 @@ void TForm1::buildPages() {
     osLayout->setContentsMargins(0, 0, 0, 0);
     osLayout->addWidget(Splitter1);
     PageControl1->addTab(TabSheetOS, QStringLiteral("Отрыв-скол"));
+
+    TabSheetStat = new StatisticsPage(grid_, *gridModel_, prompter_, *this);
+    PageControl1->addTab(TabSheetStat, designText("TabStat"));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 }
@@ -683,6 +690,7 @@ void TForm1::LoadSettings() {
     itmConfReportAddProjComment->setChecked(s.reportAddProjComment);
     itmConfReportAddComments->setChecked(s.reportAddComments);
     itmConfReportAutoWidth->setChecked(s.reportAutoWidth);
+    itmConfReportAddStat->setChecked(s.reportAddStat);
     itmConfAutoWidth->setChecked(s.autoWidth);
     itmLogUSB->setChecked(s.logUSB);
     if (!s.writeError.isEmpty())
@@ -766,6 +774,9 @@ void TForm1::MenuFill() {
         applyMenuFillText(text);
     retranslateDeviceCancel();
     refreshUndoHints();
+    PageControl1->setTabText(PageControl1->indexOf(TabSheetStat), GetLangMessage(QStringLiteral("TabStat")));
+    setItemCaption(itmConfReportAddStat, GetLangMessage(QStringLiteral("AddStat")));
+    TabSheetStat->retranslate();
     FormResize();
 }
 

@@ -50,9 +50,12 @@ class QTimer;
 class QToolButton;
 class ResultGridModel;
 class CommentMemos;
+class StatisticsPage;
 class StatusBarPanels;
 class USBThread;
 struct MenuFillText;
+struct ReportBlock;
+struct ReportRange;
 struct ScreenBuffer;
 enum class DeviceOutcome;
 struct USBThreadTimings;
@@ -225,6 +228,8 @@ public:
     // grid holds no result).
     void CopyGridRows(int firstRow, int lastRow, int columnCount);
     void LoadReportResource(const QString& path);
+    // The statistics block of the report of `range` (Parameters > Report > Add statistics).
+    QList<ReportBlock> reportStatistics(const ReportRange& range) const;
     void LayoutGridColumns();
     void SetGridTitle(int column, const QString& text);
 
@@ -285,6 +290,7 @@ public:
     QAction* itmConfReportAddProjComment = nullptr;
     QAction* itmConfReportAddComments = nullptr;
     QAction* itmConfReportAutoWidth = nullptr;
+    QAction* itmConfReportAddStat = nullptr; // the statistics after the results in the report
     QAction* itmLogUSB = nullptr;
     QAction* itmLanguage = nullptr;
 
@@ -303,6 +309,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheetComment = nullptr;
     QWidget* TabSheetOS = nullptr;
+    StatisticsPage* TabSheetStat = nullptr; // the statistics of the results, after the results page
     QPlainTextEdit* MemoComment = nullptr;
     QPlainTextEdit* MemoCommentOS = nullptr;
     QTableView* StringGridOSView = nullptr; // the results grid as shown (object name StringGridOS)

@@ -7,10 +7,14 @@
 #include "lang/LangFiles.h"
 #include "project/CommentStore.h"
 #include "project/ProjectFile.h"
+#include "project/Workspace.h"
 #include "report/ReportCommand.h"
+#include "report/StatisticsReport.h"
+#include "table/GridRows.h"
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTableView>
 
@@ -34,10 +38,25 @@ void TForm1::ActionReportExecute() {
         input.gridColumnWidths.append(StringGridOSView ? StringGridOSView->columnWidth(c) : 0);
     input.languageIndex = LanguageIndex;
     input.printed = clock().now();
+    if (itmConfReportAddStat && itmConfReportAddStat->isChecked())
+        input.summary = reportStatistics(range);
 
     ReportPreview preview(LayoutReport(BuildResultsReport(input)), prompter(), this);
     ShowReportPreview(preview);
     SetStatusBarGeneral(ReportStatusText(ProjectFilePath));
+}
+
+// The statistics of the reported rows, in the grid's unit, with the texts of the language.
+QList<ReportBlock> TForm1::reportStatistics(const ReportRange& range) const {
+    QList<StrengthSample> samples;
+    ReadArchiveSamples(ArchiveFile, samples);
+    samples = samples.mid(range.firstRow - 1, range.rowCount);
+    const bool partial = range.firstRow > 1 || range.rowCount < grid_.RowCount() - 1;
+    const StatisticsReportInput in = MakeStatisticsReportInput(
+        samples, range.firstRow, partial, StrengthInMegapascals ? StrengthUnit::Mpa : StrengthUnit::KgfPerCm2,
+        [](const QString& key) { return GetLangMessage(key); }, QLocale::system().decimalPoint());
+    const QSizeF paper = A4LandscapeUnits();
+    return StatisticsReportBlocks(in, paper.width() - MmToUnits(25));
 }
 
 void TForm1::LoadReportResource(const QString& path) {

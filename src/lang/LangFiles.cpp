@@ -80,8 +80,41 @@ constexpr auto Table = std::to_array<LangEntry>({
     {"ErrSaveFile1", "Программе не удалось сохранить файл ", "Can't save file "},
     {"ErrSaveFile2", "\nПовторить попытку записи?", "\nRetry write attempt?"},
     {"frmStatusCaption", "История сообщений в статус-строке", "History of posts in the status bar"},
+    {"TabStat", "Статистика", "Statistics"},
+    {"StatAll", "Все результаты", "All results"},
+    {"StatN", "n", "n"},
+    {"StatUndef", "Не определено", "Not defined"},
+    {"StatMean", "Rm", "Rm"},
+    {"StatSd", "Sm", "Sm"},
+    {"StatCv", "Vm, %", "Vm, %"},
+    {"StatMin", "Rmin", "Rmin"},
+    {"StatMax", "Rmax", "Rmax"},
+    {"StatB95", "B95", "B95"},
+    {"StatClass", "Класс", "Class"},
+    {"StatUnitMpa", "МПа", "MPa"},
+    {"StatUnitKgf", "кгс/см2", "kgf/cm2"},
+    {"StatFormulas",
+     "n - число результатов с определенной прочностью; \"Не определено\" - результаты с прочностью \"-\".\n"
+     "Rm = ΣRi / n;   Sm = √(Σ(Ri - Rm)² / (n - 1)) при n ≥ 2;   Vm = Sm / Rm · 100 % при Rm > 0;\n"
+     "B95 = Rm · (1 - 1,64 · Vm / 100);   класс - наибольший класс B, значение которого в МПа не больше "
+     "B95.\n"
+     "Ri - прочность результата, как ее вычисляет таблица, без округления; кгс/см2 = МПа · 10,19716212978.\n"
+     "Гистограмма: ширина интервала 2 · IQR / ∛n (правило Фридмана-Диакониса), от 5 до 30 интервалов.",
+     "n - results with a defined strength; \"Not defined\" - results whose strength is \"-\".\n"
+     "Rm = ΣRi / n;   Sm = √(Σ(Ri - Rm)² / (n - 1)) for n ≥ 2;   Vm = Sm / Rm · 100 % for Rm > 0;\n"
+     "B95 = Rm · (1 - 1.64 · Vm / 100);   class - the highest class B whose value in MPa does not exceed "
+     "B95.\n"
+     "Ri - the strength of a result as the table computes it, unrounded; kgf/cm2 = MPa · 10.19716212978.\n"
+     "Histogram: bin width 2 · IQR / ∛n (Freedman-Diaconis rule), 5 to 30 bins."},
+    {"StatHistogram", "Гистограмма прочности", "Histogram of strength"},
+    {"StatByResult", "Прочность по результатам", "Strength by result"},
+    {"StatCount", "Число результатов", "Number of results"},
+    {"StatResultNo", "Результат", "Result"},
+    {"StatSavePlot", "Сохранить график...", "Save plot..."},
+    {"StatSelected", "Выделенные строки", "Selected rows"},
+    {"AddStat", "Добавлять статистику", "Add statistics"},
 });
-static_assert(Table.size() == 69);
+static_assert(Table.size() == 90);
 } // namespace
 
 std::span<const LangEntry> LangTable() {

@@ -14,7 +14,7 @@ struct LangEntry {
     const char* en; // UTF-8
 };
 
-// The 69 built-in keys in the order in which they are written.
+// The 90 built-in keys in the order in which they are written (the statistics keys last).
 std::span<const LangEntry> LangTable();
 // The built-in text of a key (0 Russian, 1 English); empty for an unknown key. Case-insensitive.
 QString builtInLangText(const QString& key, int languageIndex);

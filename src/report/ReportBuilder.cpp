@@ -112,5 +112,6 @@ ReportDefinition BuildResultsReport(const ReportInput& input) {
             return cell ? cell(column, k) : QString();
         return {};
     };
+    def.summary = input.summary;
     return def;
 }

@@ -23,6 +23,7 @@ struct ReportInput {
     QList<int> gridColumnWidths;                    // pixels, one per grid column
     int languageIndex = 1;                          // footer date layout
     QDateTime printed;                              // the date and time in the footer
+    QList<ReportBlock> summary;                     // after the results (the statistics)
 };
 
 // Column widths of the report in layout units: weights (ColumnWeights, or grid widths of at

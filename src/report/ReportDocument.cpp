@@ -14,7 +14,8 @@ qint64 PreparedReport::approximateBytes() const {
     qint64 bytes = sizeof(PreparedReport) + fonts.capacity() * qint64(sizeof(ReportFont));
     for (const ReportPage& page : pages) {
         bytes += sizeof(ReportPage) + page.texts.capacity() * qint64(sizeof(ReportTextRun)) +
-                 page.frames.capacity() * qint64(sizeof(ReportFrame));
+                 page.frames.capacity() * qint64(sizeof(ReportFrame)) +
+                 page.shapes.capacity() * qint64(sizeof(ReportShape));
         for (const ReportTextRun& run : page.texts)
             bytes += run.text.capacity() * qint64(sizeof(QChar)) + (run.text.isEmpty() ? 0 : 24);
     }

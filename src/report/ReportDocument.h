@@ -20,7 +20,9 @@ struct ReportFont {
     bool operator==(const ReportFont&) const = default;
 };
 
-enum class ReportBandKind : std::uint8_t { Title, PageHeader, MasterData, PageFooter };
+// Summary: blocks after the data (a table of their own); Figure: labels of a drawing, left out of
+// the plain-text output.
+enum class ReportBandKind : std::uint8_t { Title, PageHeader, MasterData, PageFooter, Summary, Figure };
 
 // One line of text in its box. The run belongs to a band instance (bandIndex counts the bands
 // on its page from 0) and to a column (memo index in its band) so that the text output can
@@ -52,10 +54,24 @@ struct ReportFrame {
     bool operator==(const ReportFrame&) const = default;
 };
 
+// A vector drawing item of a figure: a line from `box`'s top-left to its bottom-right, or a
+// rectangle or ellipse in `box`. Colours are 0xAARRGGBB; a fill with alpha 0 is no fill.
+struct ReportShape {
+    enum class Kind : std::uint8_t { Line, Rect, Ellipse };
+    Kind kind = Kind::Line;
+    QRectF box;
+    std::uint32_t pen = 0xFF000000u;
+    double penWidth = 1.0; // 0: no outline
+    bool dashed = false;
+    std::uint32_t fill = 0;
+    bool operator==(const ReportShape&) const = default;
+};
+
 struct ReportPage {
     QSizeF size; // paper size in layout units
     QList<ReportTextRun> texts;
     QList<ReportFrame> frames;
+    QList<ReportShape> shapes; // drawn below the frames and texts
     bool operator==(const ReportPage&) const = default;
 };
 

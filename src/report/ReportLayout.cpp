@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace {
 
@@ -61,6 +62,8 @@ public:
             });
             place(row);
         }
+        for (const ReportBlock& block : def_.summary)
+            placeBlock(block);
         finishPage();
         fillPageNames();
         return std::move(out_);
@@ -130,6 +133,28 @@ private:
         }
     }
 
+    // A summary block whole at the current position, or at the top of a new page.
+    void placeBlock(const ReportBlock& block) {
+        if (block.height > footerTop_ - y_ + 1e-6 && (rowsOnPage_ > 0 || summaryOnPage_)) {
+            inSummary_ = true;
+            newPage();
+        }
+        inSummary_ = true;
+        ReportBand band;
+        band.height = block.height;
+        band.memos = block.memos;
+        blockBands_.push_back(band); // memos are looked up by address while the report is laid out
+        BandCut cut = instance(blockBands_.back(), block.kind, {});
+        const double top = y_;
+        emitBand(cut, block.height, true);
+        ReportPage& page = out_.pages.last();
+        for (ReportShape shape : block.shapes) {
+            shape.box.translate(def_.margins.left(), top);
+            page.shapes.append(shape);
+        }
+        summaryOnPage_ = true;
+    }
+
     // Emits the band (or, when not whole, its next part) in a box of height h at y_.
     void emitBand(BandCut& cut, double h, bool whole) {
         ReportPage& page = out_.pages.last();
@@ -196,6 +221,9 @@ private:
         y_ = def_.margins.top();
         bandIndex_ = 0;
         rowsOnPage_ = 0;
+        summaryOnPage_ = false;
+        if (inSummary_)
+            return; // pages of the summary have no header of the data
         if (first) {
             BandCut title = instance(def_.title, ReportBandKind::Title, {});
             const qsizetype pages = out_.pages.size();
@@ -249,6 +277,9 @@ private:
     double freshRoom_ = 0;
     int bandIndex_ = 0;
     int rowsOnPage_ = 0;
+    bool inSummary_ = false;
+    bool summaryOnPage_ = false;
+    std::list<ReportBand> blockBands_;
     QHash<const ReportMemo*, std::pair<std::uint16_t, double>> styles_;
 };
 

@@ -35,6 +35,17 @@ struct ReportBand {
     QList<ReportMemo> memos;
 };
 
+// A block printed after the data: memos (laid out as in a band of fixed height, their texts
+// marked with `kind`) and shapes placed relative to the block's top-left corner. A block is
+// never cut: one that does not fit below what is printed starts a new page (without the page
+// header of the data).
+struct ReportBlock {
+    double height = 0;
+    ReportBandKind kind = ReportBandKind::Summary;
+    QList<ReportMemo> memos;
+    QList<ReportShape> shapes;
+};
+
 struct ReportDefinition {
     QSizeF paperSize;  // layout units
     QMarginsF margins; // layout units
@@ -43,6 +54,7 @@ struct ReportDefinition {
     ReportBand masterData;
     ReportBand pageFooter; // at the bottom of the printable area
     int recordCount = 0;
+    QList<ReportBlock> summary; // after the last record
     // The value of a name for record k (0-based); called only for names other than the page names.
     std::function<QString(const QString& name, int record)> value;
 };

@@ -17,6 +17,28 @@ void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIn
     // Font sizes are converted with the device's own resolution, before the painter's scaling.
     const double fontDpi = painter.device() ? painter.device()->logicalDpiY() : deviceDpi;
 
+    // Figures first, smoothed; frames and texts over them.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const ReportShape& shape : page.shapes) {
+        QPen outline(QColor::fromRgba(shape.pen));
+        outline.setWidthF(shape.penWidth);
+        outline.setStyle(shape.penWidth <= 0 ? Qt::NoPen : shape.dashed ? Qt::DashLine : Qt::SolidLine);
+        painter.setPen(outline);
+        painter.setBrush(qAlpha(shape.fill) ? QBrush(QColor::fromRgba(shape.fill)) : QBrush(Qt::NoBrush));
+        switch (shape.kind) {
+        case ReportShape::Kind::Line:
+            painter.drawLine(shape.box.topLeft(), shape.box.bottomRight());
+            break;
+        case ReportShape::Kind::Rect:
+            painter.drawRect(shape.box);
+            break;
+        case ReportShape::Kind::Ellipse:
+            painter.drawEllipse(shape.box);
+            break;
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
     QPen pen(Qt::black);
     pen.setWidthF(1.0);
     painter.setPen(pen);

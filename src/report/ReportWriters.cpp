@@ -242,6 +242,8 @@ QString pageText(const ReportPage& page) {
         case ReportBandKind::PageFooter:
             footer[run.column][run.lineInCell] = run.text;
             break;
+        case ReportBandKind::Figure:
+            break; // labels of a drawing: no place in a text table
         default: {
             Cell& cell = table[run.bandIndex][run.column];
             cell.lines[run.lineInCell] = run.text;
@@ -325,7 +327,8 @@ ReportWriteResult SaveReportText(const PreparedReport& report, const QString& pa
 
 namespace {
 constexpr char kMagic[] = "TalvoReport";
-constexpr quint32 kFormatVersion = 1;
+// Version 2 adds the shapes of figures; version 1 files (no shapes) are still read.
+constexpr quint32 kFormatVersion = 2;
 } // namespace
 
 bool WritePreparedReport(const PreparedReport& report, QIODevice* device) {
@@ -337,12 +340,16 @@ bool WritePreparedReport(const PreparedReport& report, QIODevice* device) {
         out << font.family << font.pointSize << font.bold;
     out << quint32(report.pages.size());
     for (const ReportPage& page : report.pages) {
-        out << page.size << quint32(page.texts.size()) << quint32(page.frames.size());
+        out << page.size << quint32(page.texts.size()) << quint32(page.frames.size())
+            << quint32(page.shapes.size());
         for (const ReportTextRun& run : page.texts)
             out << run.box << run.text << quint16(run.font) << quint8(run.hAlign) << quint8(run.band)
                 << qint32(run.bandIndex) << qint16(run.column) << qint16(run.lineInCell);
         for (const ReportFrame& frame : page.frames)
             out << frame.box << quint8(frame.sides);
+        for (const ReportShape& shape : page.shapes)
+            out << quint8(shape.kind) << shape.box << quint32(shape.pen) << shape.penWidth << shape.dashed
+                << quint32(shape.fill);
     }
     return out.status() == QDataStream::Ok;
 }
@@ -356,7 +363,7 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
         return false;
     quint32 version = 0, fontCount = 0, pageCount = 0;
     in >> version >> fontCount;
-    if (version != kFormatVersion || in.status() != QDataStream::Ok || fontCount > 65535)
+    if ((version != 1 && version != kFormatVersion) || in.status() != QDataStream::Ok || fontCount > 65535)
         return false;
     PreparedReport loaded;
     for (quint32 i = 0; i < fontCount && in.status() == QDataStream::Ok; ++i) {
@@ -371,10 +378,13 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
         return false;
     for (quint32 p = 0; p < pageCount && in.status() == QDataStream::Ok; ++p) {
         ReportPage page;
-        quint32 texts = 0, frames = 0;
+        quint32 texts = 0, frames = 0, shapes = 0;
         in >> page.size >> texts >> frames;
+        if (version >= 2)
+            in >> shapes;
         const qint64 left = device->size() - device->pos();
-        if (in.status() != QDataStream::Ok || qint64(texts) * 40 + qint64(frames) * 33 > left)
+        if (in.status() != QDataStream::Ok ||
+            qint64(texts) * 40 + qint64(frames) * 33 + qint64(shapes) * 50 > left)
             return false;
         for (quint32 i = 0; i < texts && in.status() == QDataStream::Ok; ++i) {
             ReportTextRun run;
@@ -383,7 +393,7 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             qint32 bandIndex = 0;
             qint16 column = 0, line = 0;
             in >> run.box >> run.text >> font >> align >> band >> bandIndex >> column >> line;
-            if (font >= loaded.fonts.size() || band > quint8(ReportBandKind::PageFooter) || align > 2)
+            if (font >= loaded.fonts.size() || band > quint8(ReportBandKind::Figure) || align > 2)
                 return false;
             run.font = font;
             run.hAlign = align;
@@ -399,6 +409,18 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             in >> frame.box >> sides;
             frame.sides = sides;
             page.frames.append(frame);
+        }
+        for (quint32 i = 0; i < shapes && in.status() == QDataStream::Ok; ++i) {
+            ReportShape shape;
+            quint8 kind = 0;
+            quint32 pen = 0, fill = 0;
+            in >> kind >> shape.box >> pen >> shape.penWidth >> shape.dashed >> fill;
+            if (kind > quint8(ReportShape::Kind::Ellipse))
+                return false;
+            shape.kind = ReportShape::Kind(kind);
+            shape.pen = pen;
+            shape.fill = fill;
+            page.shapes.append(shape);
         }
         loaded.pages.append(page);
     }

@@ -34,6 +34,8 @@ CheckItemKey checkItemKey(CheckItem item) {
         return {Config, QStringLiteral("AutoWidth"), true};
     case CheckItem::LogUSB:
         return {Debug, QStringLiteral("LogUSB"), false};
+    case CheckItem::ReportAddStat:
+        return {Config, QStringLiteral("ReportAddStat"), false};
     }
     return {};
 }
@@ -103,6 +105,7 @@ MainWindowSettings loadMainWindowSettings(IniSettings& ini, const QRect& screen,
     s.reportAutoWidth = readCheckItem(ini, CheckItem::ReportAutoWidth);
     s.autoWidth = readCheckItem(ini, CheckItem::AutoWidth);
     s.logUSB = readCheckItem(ini, CheckItem::LogUSB);
+    s.reportAddStat = readCheckItem(ini, CheckItem::ReportAddStat);
 
     s.lastProjectDir = ini.ReadString(Projects, QStringLiteral("LastProjectDir"), QString());
     if (s.lastProjectDir.isEmpty() || !QFileInfo(s.lastProjectDir).isDir()) {

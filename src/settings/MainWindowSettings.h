@@ -24,7 +24,14 @@ inline const QString Screenshot = QStringLiteral("Screenshot");
 extern QString LastProjectDir;
 
 // The five check items of the Parameters menu that write through to the file.
-enum class CheckItem { ReportAddProjComment, ReportAddComments, ReportAutoWidth, AutoWidth, LogUSB };
+enum class CheckItem {
+    ReportAddProjComment,
+    ReportAddComments,
+    ReportAutoWidth,
+    AutoWidth,
+    LogUSB,
+    ReportAddStat
+};
 struct CheckItemKey {
     QString section;
     QString key;
@@ -49,6 +56,7 @@ struct MainWindowSettings {
     bool reportAddProjComment = true;
     bool reportAddComments = false;
     bool reportAutoWidth = true;
+    bool reportAddStat = false; // the statistics after the results
     bool autoWidth = true;
     bool logUSB = false;
     QString lastProjectDir; // also stored in the global LastProjectDir

@@ -119,6 +119,7 @@ TEST_F(FormMainTest, FirstStartAsksLanguageBeforeShowingAndPreparesTheProgramFol
     EXPECT_TRUE(form->itmConfReportAddProjComment->isChecked());
     EXPECT_FALSE(form->itmConfReportAddComments->isChecked());
     EXPECT_TRUE(form->itmConfReportAutoWidth->isChecked());
+    EXPECT_FALSE(form->itmConfReportAddStat->isChecked());
     EXPECT_TRUE(form->itmConfAutoWidth->isChecked());
     EXPECT_FALSE(form->itmLogUSB->isChecked());
     EXPECT_EQ(form->memoCommentOSHeight(), 50);

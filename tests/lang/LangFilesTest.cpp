@@ -32,41 +32,31 @@ TEST_F(LangFixture, PathsLieInTheLanguageFolder) {
     EXPECT_EQ(reportResourcePathFor(1), ProgramDir + QStringLiteral("/Language/English.frc"));
 }
 
-TEST_F(LangFixture, TableHas69DistinctKeysWithBothTexts) {
+TEST_F(LangFixture, TableHas90DistinctKeysWithBothTexts) {
     QSet<QString> keys;
     for (const LangEntry& e : LangTable()) {
         keys.insert(QString::fromLatin1(e.key).toLower());
         EXPECT_FALSE(QString::fromUtf8(e.ru).isEmpty()) << e.key;
         EXPECT_FALSE(QString::fromUtf8(e.en).isEmpty()) << e.key;
     }
-    EXPECT_EQ(LangTable().size(), 69u);
-    EXPECT_EQ(keys.size(), 69);
+    EXPECT_EQ(LangTable().size(), 90u);
+    EXPECT_EQ(keys.size(), 90);
 }
 
 TEST(LangTableTest, KeysInWritingOrderAndTextsThatAreEasyToGetWrong) {
-    const char* const order[] = {"Title",        "File",         "NewProj",
-                                 "Open",         "Reopen",       "ClrLast",
-                                 "Save",         "SaveAs",       "Close",
-                                 "DelProj",      "Report",       "Exit",
-                                 "Edit",         "Undo",         "Redo",
-                                 "UndoHint",     "RedoHint",     "Device",
-                                 "GaugeRd",      "Screenshot",   "MaterialParamEdit",
-                                 "EEPROMRead",   "CopyAll",      "CopySel",
-                                 "SortUp",       "SortDn",       "SortBlUp",
-                                 "SortBlDn",     "DelLines",     "Param",
-                                 "RepParam",     "AddProjCmnt",  "AddCmnts",
-                                 "AutoWidth",    "Language",     "LangRus",
-                                 "LangEng",      "Help",         "HelpChm",
-                                 "About",        "TabComment",   "TabOS",
-                                 "Num",          "Date",         "Time",
-                                 "Material",     "Fkn",          "Fkgs",
-                                 "Rmpa",         "Rkgscm",       "Bx",
-                                 "Slip",         "Anchor",       "Hardening",
-                                 "HardClass",    "CrushStone",   "Comment",
-                                 "ReportTitle",  "ParReaded",    "ParWrited",
-                                 "NoData",       "ErrReadFile",  "ErrWriteFile",
-                                 "ResDeleted",   "RdEEPROM",     "EEPROMReaded",
-                                 "ErrSaveFile1", "ErrSaveFile2", "frmStatusCaption"};
+    const char* const order[] = {
+        "Title", "File", "NewProj", "Open", "Reopen", "ClrLast", "Save", "SaveAs", "Close", "DelProj",
+        "Report", "Exit", "Edit", "Undo", "Redo", "UndoHint", "RedoHint", "Device", "GaugeRd", "Screenshot",
+        "MaterialParamEdit", "EEPROMRead", "CopyAll", "CopySel", "SortUp", "SortDn", "SortBlUp", "SortBlDn",
+        "DelLines", "Param", "RepParam", "AddProjCmnt", "AddCmnts", "AutoWidth", "Language", "LangRus",
+        "LangEng", "Help", "HelpChm", "About", "TabComment", "TabOS", "Num", "Date", "Time", "Material",
+        "Fkn", "Fkgs", "Rmpa", "Rkgscm", "Bx", "Slip", "Anchor", "Hardening", "HardClass", "CrushStone",
+        "Comment", "ReportTitle", "ParReaded", "ParWrited", "NoData", "ErrReadFile", "ErrWriteFile",
+        "ResDeleted", "RdEEPROM", "EEPROMReaded", "ErrSaveFile1", "ErrSaveFile2", "frmStatusCaption",
+        // the statistics page and its report item, appended after the first 69
+        "TabStat", "StatAll", "StatN", "StatUndef", "StatMean", "StatSd", "StatCv", "StatMin", "StatMax",
+        "StatB95", "StatClass", "StatUnitMpa", "StatUnitKgf", "StatFormulas", "StatHistogram", "StatByResult",
+        "StatCount", "StatResultNo", "StatSavePlot", "StatSelected", "AddStat"};
     ASSERT_EQ(LangTable().size(), std::size(order));
     for (size_t i = 0; i < std::size(order); ++i)
         EXPECT_STREQ(LangTable()[i].key, order[i]) << i;
@@ -145,7 +135,7 @@ TEST_F(LangFixture, CheckLangMessageCompletesOnlyAbsentOrEmptyValues) {
 
 TEST_F(LangFixture, UnknownKeyIsEmptyAfterOneCompletion) {
     EXPECT_EQ(GetLangMessage(QStringLiteral("NoSuchKey")), QString());
-    EXPECT_EQ(IniSettings(rusPath).ReadSectionKeys(LangSection).size(), 69);
+    EXPECT_EQ(IniSettings(rusPath).ReadSectionKeys(LangSection).size(), 90);
 }
 
 TEST_F(LangFixture, OddBytesInALanguageFileAreReadAsText) {

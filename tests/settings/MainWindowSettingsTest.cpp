@@ -31,6 +31,7 @@ TEST_F(SettingsFixture, FirstStartGivesDefaultsAndCreatesProjectFolder) {
     EXPECT_TRUE(s.reportAddProjComment);
     EXPECT_FALSE(s.reportAddComments);
     EXPECT_TRUE(s.reportAutoWidth);
+    EXPECT_FALSE(s.reportAddStat);
     EXPECT_TRUE(s.autoWidth);
     EXPECT_FALSE(s.logUSB);
     EXPECT_EQ(s.uses, 1);
@@ -112,7 +113,7 @@ TEST_F(SettingsFixture, PageMaximizedAndCheckItemsFollowTheFile) {
 
     file("[FormMain]\nMaximized=1\nHeightMemoCommentOS=120\n[Config]\nReportAddProjComment="
          "0\nReportAddComments=1\n"
-         "ReportAutoWidth=0\nAutoWidth=0\n[Debug]\nLogUSB=1\n");
+         "ReportAutoWidth=0\nAutoWidth=0\nReportAddStat=1\n[Debug]\nLogUSB=1\n");
     const MainWindowSettings s = loadMainWindowSettings(ini, Screen, mkdir);
     EXPECT_TRUE(s.maximized);
     EXPECT_EQ(s.heightMemoCommentOS, 120);
@@ -121,10 +122,15 @@ TEST_F(SettingsFixture, PageMaximizedAndCheckItemsFollowTheFile) {
     EXPECT_FALSE(s.reportAutoWidth);
     EXPECT_FALSE(s.autoWidth);
     EXPECT_TRUE(s.logUSB);
+    EXPECT_TRUE(s.reportAddStat);
 
     // The click handlers' writes land under the keys the loader reads.
-    const CheckItem items[] = {CheckItem::ReportAddProjComment, CheckItem::ReportAddComments,
-                               CheckItem::ReportAutoWidth, CheckItem::AutoWidth, CheckItem::LogUSB};
+    const CheckItem items[] = {CheckItem::ReportAddProjComment,
+                               CheckItem::ReportAddComments,
+                               CheckItem::ReportAutoWidth,
+                               CheckItem::AutoWidth,
+                               CheckItem::LogUSB,
+                               CheckItem::ReportAddStat};
     for (CheckItem item : items) {
         const bool flipped = !readCheckItem(ini, item);
         ASSERT_TRUE(writeCheckItem(ini, item, flipped));

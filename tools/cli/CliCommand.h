@@ -60,5 +60,7 @@ int runScreen(const QStringList& args);
 extern const char* const kScreenHelp;
 int runMaterials(const QStringList& args);
 extern const char* const kMaterialsHelp;
+int runStats(const QStringList& args);
+extern const char* const kStatsHelp;
 
 } // namespace cli

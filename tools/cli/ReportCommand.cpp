@@ -8,6 +8,7 @@
 #include "project/ResultArchive.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportWriters.h"
+#include "report/StatisticsReport.h"
 #include "table/GridRows.h"
 #include "table/ResultGrid.h"
 
@@ -21,7 +22,7 @@ namespace cli {
 const char* const kReportHelp =
     "Usage: talvosb7-cli report PROJECT -o OUT [--format pdf|txt|bmp|jpeg|gif|png]\n"
     "                           [--lang en|ru] [--comments] [--project-comment]\n"
-    "                           [--rows FIRST-LAST]\n"
+    "                           [--rows FIRST-LAST] [--stats]\n"
     "\n"
     "Writes the results report of the project file PROJECT (.talvoprj) as the program's\n"
     "Print Report command lays it out: A4 landscape, the title, one row per result, page\n"
@@ -35,6 +36,9 @@ const char* const kReportHelp =
     "  --comments        add the column of the result comments\n"
     "  --project-comment add the project comment under the title\n"
     "  --rows FIRST-LAST only results FIRST to LAST, counted from 1 as the table's rows\n"
+    "  --stats           the statistics of the reported results after them (as \"Add\n"
+    "                    statistics\" in the program): table, formulas, histogram and the\n"
+    "                    strength by result, in MPa\n"
     "\n"
     "Nothing is left half-written: a failed output leaves no file.\n"
     "\n"
@@ -52,6 +56,7 @@ struct ReportOptions {
     int languageIndex = 1;
     bool comments = false;
     bool projectComment = false;
+    bool stats = false;
     int firstRow = 0; // 0: all
     int lastRow = 0;
 };
@@ -88,6 +93,8 @@ QString parseReportArgs(const QStringList& args, ReportOptions& options) {
             options.comments = true;
         } else if (arg == QLatin1String("--project-comment")) {
             options.projectComment = true;
+        } else if (arg == QLatin1String("--stats")) {
+            options.stats = true;
         } else if (const QString error = takeProjectArgument(arg, options.project); !error.isEmpty()) {
             return error;
         }
@@ -162,6 +169,12 @@ int runReport(const QStringList& args) {
     input.autoWidth = true;
     input.languageIndex = options.languageIndex;
     input.printed = QDateTime::currentDateTime();
+    if (options.stats) {
+        const QList<StrengthSample> samples = SamplesOfRecords(shown).mid(first - 1, count);
+        const StatisticsReportInput statistics = MakeStatisticsReportInput(
+            samples, first, count < shown.size(), StrengthUnit::Mpa, lang, format.decimalPoint);
+        input.summary = StatisticsReportBlocks(statistics, A4LandscapeUnits().width() - MmToUnits(25));
+    }
     const PreparedReport report = LayoutReport(BuildResultsReport(input));
 
     // The target folder must exist and be writable; anything else that fails is the output's.

@@ -21,7 +21,7 @@ const Command kCommands[] = {
      kReadHelp},
     {"report",
      "PROJECT -o OUT [--format pdf|txt|bmp|jpeg|gif|png] [--lang en|ru] [--comments]\n"
-     "         [--project-comment] [--rows FIRST-LAST]",
+     "         [--project-comment] [--rows FIRST-LAST] [--stats]",
      "write the results report of a project file as PDF, text or pictures", runReport, kReportHelp},
     {"screen", "OUT [--double] [--ink RRGGBB] [--background RRGGBB] [--wait SECONDS]",
      "read the connected instrument's display into a picture file (BMP or PNG by extension)", runScreen,
@@ -29,6 +29,9 @@ const Command kCommands[] = {
     {"materials", "read FILE | write FILE | show [FILE] [--wait SECONDS]",
      "the instrument's table of materials to, from or out of a material parameter file", runMaterials,
      kMaterialsHelp},
+    {"stats", "PROJECT [--rows FIRST-LAST] [--unit mpa|kgf] [--lang en|ru] [--json]",
+     "statistics of the strength of a project's results: n, mean, scatter, B95 and class", runStats,
+     kStatsHelp},
 };
 
 QByteArray generalHelp() {

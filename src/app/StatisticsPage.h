@@ -1,0 +1,78 @@
+#pragma once
+// The Statistics page of the main window: the statistics table of the results (of the selected
+// rows when more than one is selected), the formulas under it, a histogram of strength and the
+// strength of every result in grid order with lines at Rm, Rm +- Sm and B95.
+//
+// The page follows the results grid through its view model (rows read, deleted, sorted, undone,
+// a project opened or closed) and its selection. Nothing is computed while the page is hidden: a
+// change only marks it stale, and showing it refreshes it once. Changes that come in a burst (the
+// rows of a read) are folded into one refresh.
+#include "stats/StrengthStats.h"
+
+#include <QWidget>
+
+class Prompter;
+class QChart;
+class QChartView;
+class QLabel;
+class QTableWidget;
+class QTimer;
+class ResultGrid;
+class ResultGridModel;
+class StatusSink;
+
+class StatisticsPage : public QWidget {
+    Q_OBJECT
+public:
+    StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter, StatusSink& status,
+                   QWidget* parent = nullptr);
+    ~StatisticsPage() override;
+
+    // The texts of the active language (and the unit of the grid); refreshes when shown.
+    void retranslate();
+    // Computes everything now (when shown, a change does this by itself).
+    void refresh();
+
+    // For tests and the picture of the page.
+    const QList<StrengthGroupStats>& stats() const { return stats_; }
+    QTableWidget* table() const { return table_; }
+    QChartView* histogramView() const { return histogramView_; }
+    QChartView* byResultView() const { return byResultView_; }
+    int refreshCount() const { return refreshCount_; }
+    // Asks for a file name and saves the chart of the view as PNG or SVG (by the chosen name).
+    void savePlot(QChartView* view);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void resultsChanged();
+    void selectionChanged();
+    void schedule();
+    void fillTable(StrengthUnit unit);
+    void fillHistogram(const QList<double>& values, StrengthUnit unit);
+    void fillByResult(std::span<const StrengthSample> samples, int firstRow, StrengthUnit unit);
+    QString unitTitle() const;
+    void showResultTip(const QPointF& viewPos);
+
+    ResultGrid& grid_;
+    Prompter& prompter_;
+    StatusSink& status_;
+    QLabel* scope_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QLabel* formulas_ = nullptr;
+    QChartView* histogramView_ = nullptr;
+    QChartView* byResultView_ = nullptr;
+    QTimer* timer_ = nullptr;
+
+    bool stale_ = true;
+    bool samplesValid_ = false;
+    QList<StrengthSample> samples_; // every grid row, in grid order
+    QList<StrengthGroupStats> stats_;
+    int refreshCount_ = 0;
+    // What the strength-by-result plot shows, for the tool tip of a point.
+    int hoverFirstRow_ = 1;
+    int hoverRowCount_ = 0;
+    StrengthUnit hoverUnit_ = StrengthUnit::Mpa;
+};

@@ -1,0 +1,120 @@
+// The Statistics page in the running window follows the results: a deletion and its undo, the
+// selection, and nothing is computed while the page is hidden.
+#include "app/StatisticsPage.h"
+#include "ProjectWindowFixture.h"
+
+#include <QLabel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// Strength equal to the force (material group 2, 48 mm anchor, default curve, no slip).
+ResultRecord statsRecord(int number, const char* material, float force) {
+    ResultRecord r = makeRecord(number);
+    WriteShortText(r.materialName, QString::fromLatin1(material), kRecordNameCapacity);
+    r.conditions = RecordBits::Anchor24x48 | (2 << RecordBits::MaterialGroupShift);
+    r.a1 = 1.0f;
+    r.force = force;
+    r.slip = 0.0f;
+    RecordUpdateCrc(r);
+    return r;
+}
+
+class StatisticsPageTest : public ProjectWindowTest {
+protected:
+    void openProject() {
+        const QList<ResultRecord> records = {statsRecord(1, "A", 20), statsRecord(2, "A", 22),
+                                             statsRecord(3, "B", 24), statsRecord(4, "A", 26),
+                                             statsRecord(5, "B", 28)};
+        writeFileBytes(project(QStringLiteral("s.talvoprj")), projectFileBytes({}, records));
+        prompter.answerFile(project(QStringLiteral("s.talvoprj")));
+        form->ActionOpenExecute();
+        ASSERT_EQ(form->gridOS().RowCount(), 6);
+    }
+    StatisticsPage& page() { return *form->TabSheetStat; }
+    // Cell texts of the page's table: line `row`, column `column`.
+    QString cell(int row, int column) {
+        QTableWidgetItem* item = page().table()->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    // As the user selects rows in the results grid.
+    void selectRows(int top, int bottom) {
+        QTableView* view = form->StringGridOSView;
+        view->setCurrentIndex(view->model()->index(top - 1, 0));
+        view->selectionModel()->select(
+            QItemSelection(view->model()->index(top - 1, 0), view->model()->index(bottom - 1, 11)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
+
+} // namespace
+
+TEST_F(StatisticsPageTest, FollowsDeletionUndoAndSelection) {
+    start();
+    openProject();
+    settle();
+    const int hiddenRefreshes = page().refreshCount();
+
+    form->PageControl1->setCurrentWidget(form->TabSheetStat);
+    settle();
+    EXPECT_EQ(page().refreshCount(), hiddenRefreshes + 1); // computed when shown, once
+    EXPECT_EQ(form->PageControl1->tabText(form->PageControl1->indexOf(form->TabSheetStat)),
+              QStringLiteral("Statistics"));
+    ASSERT_EQ(page().table()->rowCount(), 3);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("All results"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("5"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("24.000")); // Rm
+    EXPECT_EQ(cell(0, 4), QStringLiteral("3.162"));  // Sm = sqrt(10)
+    EXPECT_EQ(cell(0, 8), QStringLiteral("18.814")); // B95 = 24 - 1.64 sqrt(10)
+    EXPECT_EQ(cell(0, 9), QStringLiteral("B 15"));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("A"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("B"));
+    EXPECT_EQ(cell(2, 3), QStringLiteral("26.000"));
+
+    // Deleting results 4 and 5 (rows 4-5) from the results page; the hidden page waits.
+    form->PageControl1->setCurrentWidget(form->TabSheetOS);
+    selectRows(4, 5);
+    form->ActionDeleteSelectExecute();
+    settle();
+    const int afterDelete = page().refreshCount();
+    form->PageControl1->setCurrentWidget(form->TabSheetStat);
+    settle();
+    EXPECT_EQ(page().refreshCount(), afterDelete + 1);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("3"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("22.000"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("1")); // B: one result, no Sm
+    EXPECT_EQ(cell(2, 4), QStringLiteral("-"));
+
+    // The undo goes back to the results page with rows 4-5 selected as at the deletion: the
+    // statistics of those two rows.
+    form->ActionUndoExecute();
+    settle();
+    EXPECT_EQ(form->gridOS().RowCount(), 6);
+    form->PageControl1->setCurrentWidget(form->TabSheetStat);
+    settle();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("2"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("27.000"));
+    EXPECT_FALSE(page().findChild<QLabel*>(QStringLiteral("LabelStatScope"))->isHidden());
+
+    // One selected row: the whole project again, while the page is shown.
+    selectRows(1, 1);
+    settle();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("5"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("24.000"));
+    EXPECT_EQ(cell(0, 7), QStringLiteral("28.000")); // Rmax
+    EXPECT_TRUE(page().findChild<QLabel*>(QStringLiteral("LabelStatScope"))->isHidden());
+
+    // Closing the project (without saving the undone state) leaves an empty line of all results.
+    prompter.answer(PromptButton::No);
+    form->ActionCloseExecute();
+    settle();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("0"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("-"));
+}
