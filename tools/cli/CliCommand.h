@@ -47,8 +47,11 @@ QString takeProjectArgument(const QString& arg, QString& project);
 // when the value is missing, else empty.
 QString takeOption(const QStringList& args, qsizetype& i, const QStringList& withValue, QString& name,
                    QString& value);
-// The language of a --lang value: "ru" 0, "en" 1, anything else -1.
-int languageOption(const QString& value);
+// The language of a --lang value ("ru" 0, "en" 1); the error text for anything else.
+QString languageOption(const QString& value, int& languageIndex);
+// The rows of a --rows value "FIRST-LAST" (counted from 1, FIRST <= LAST); the error text when it
+// is not one.
+QString rowRangeOption(const QString& value, int& first, int& last);
 
 int runExport(const QStringList& args);
 extern const char* const kExportHelp;

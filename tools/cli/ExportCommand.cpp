@@ -107,9 +107,8 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
             else
                 return QStringLiteral("unknown format '%1' (tsv or csv)").arg(value);
         } else if (arg == QLatin1String("--lang")) {
-            options.languageIndex = languageOption(value);
-            if (options.languageIndex < 0)
-                return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
+            if (QString error = languageOption(value, options.languageIndex); !error.isEmpty())
+                return error;
         } else if (arg == QLatin1String("--sort")) {
             if (!parseSortValue(value, options))
                 return QStringLiteral("unknown sort column '%1' (0 to 11 or none, optionally :desc)")

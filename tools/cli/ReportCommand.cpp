@@ -79,16 +79,11 @@ QString parseReportArgs(const QStringList& args, ReportOptions& options) {
                 return QStringLiteral("unknown format '%1' (pdf, txt, bmp, jpeg, gif or png)").arg(value);
             options.format = value;
         } else if (arg == QLatin1String("--lang")) {
-            options.languageIndex = languageOption(value);
-            if (options.languageIndex < 0)
-                return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
+            if (QString error = languageOption(value, options.languageIndex); !error.isEmpty())
+                return error;
         } else if (arg == QLatin1String("--rows")) {
-            const QStringList parts = value.split(QLatin1Char('-'));
-            bool ok1 = false, ok2 = false;
-            options.firstRow = parts.size() == 2 ? parts[0].toInt(&ok1) : 0;
-            options.lastRow = parts.size() == 2 ? parts[1].toInt(&ok2) : 0;
-            if (!ok1 || !ok2 || options.firstRow < 1 || options.lastRow < options.firstRow)
-                return QStringLiteral("bad row range '%1' (FIRST-LAST, counted from 1)").arg(value);
+            if (QString error = rowRangeOption(value, options.firstRow, options.lastRow); !error.isEmpty())
+                return error;
         } else if (arg == QLatin1String("--comments")) {
             options.comments = true;
         } else if (arg == QLatin1String("--project-comment")) {

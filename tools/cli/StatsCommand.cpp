@@ -74,16 +74,11 @@ QString parseStatsArgs(const QStringList& args, StatsOptions& options) {
             else
                 return QStringLiteral("unknown unit '%1' (mpa or kgf)").arg(value);
         } else if (arg == QLatin1String("--lang")) {
-            options.languageIndex = languageOption(value);
-            if (options.languageIndex < 0)
-                return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
+            if (QString error = languageOption(value, options.languageIndex); !error.isEmpty())
+                return error;
         } else if (arg == QLatin1String("--rows")) {
-            const QStringList parts = value.split(QLatin1Char('-'));
-            bool ok1 = false, ok2 = false;
-            options.firstRow = parts.size() == 2 ? parts[0].toInt(&ok1) : 0;
-            options.lastRow = parts.size() == 2 ? parts[1].toInt(&ok2) : 0;
-            if (!ok1 || !ok2 || options.firstRow < 1 || options.lastRow < options.firstRow)
-                return QStringLiteral("bad row range '%1' (FIRST-LAST, counted from 1)").arg(value);
+            if (QString error = rowRangeOption(value, options.firstRow, options.lastRow); !error.isEmpty())
+                return error;
         } else if (arg == QLatin1String("--json")) {
             options.json = true;
         } else if (const QString error = takeProjectArgument(arg, options.project); !error.isEmpty()) {

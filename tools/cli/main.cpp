@@ -109,12 +109,24 @@ QString takeOption(const QStringList& args, qsizetype& i, const QStringList& wit
     return {};
 }
 
-int languageOption(const QString& value) {
+QString languageOption(const QString& value, int& languageIndex) {
     if (value == QLatin1String("ru"))
-        return 0;
-    if (value == QLatin1String("en"))
-        return 1;
-    return -1;
+        languageIndex = 0;
+    else if (value == QLatin1String("en"))
+        languageIndex = 1;
+    else
+        return QStringLiteral("unknown language '%1' (en or ru)").arg(value);
+    return {};
+}
+
+QString rowRangeOption(const QString& value, int& first, int& last) {
+    const QStringList parts = value.split(QLatin1Char('-'));
+    bool ok1 = false, ok2 = false;
+    first = parts.size() == 2 ? parts[0].toInt(&ok1) : 0;
+    last = parts.size() == 2 ? parts[1].toInt(&ok2) : 0;
+    if (!ok1 || !ok2 || first < 1 || last < first)
+        return QStringLiteral("bad row range '%1' (FIRST-LAST, counted from 1)").arg(value);
+    return {};
 }
 
 } // namespace cli
