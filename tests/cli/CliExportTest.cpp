@@ -1,4 +1,5 @@
 // Runs the real talvosb7-cli against project files built here.
+#include "cli/CliRunner.h"
 #include "model/ResultRecord.h"
 #include "table/GridRows.h"
 #include "table/GridSort.h"
@@ -31,29 +32,10 @@ ResultRecord record(uint16_t number, const char* name, uint8_t conditions, float
     return r;
 }
 
-QByteArray projectBytes(const QByteArray& comment, const QList<ResultRecord>& records,
-                        int claimedRecords = -1) {
-    QByteArray bytes("1.00", 4);
-    const uint32_t fields[2] = {uint32_t(comment.size()),
-                                uint32_t(claimedRecords < 0 ? records.size() : claimedRecords)};
-    bytes.append(reinterpret_cast<const char*>(fields), 8); // little-endian host
-    bytes.append(4, '\0');
-    bytes += comment;
-    for (const ResultRecord& r : records)
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    return bytes;
-}
-
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-struct CliRun {
-    int exitCode;
-    QByteArray out;
-    QString err;
-};
 
 class CliExport : public testing::Test {
 protected:
@@ -65,21 +47,8 @@ protected:
         return path;
     }
 
-    // Runs the tool with a clean locale environment plus `env` ("NAME=value" entries).
     CliRun run(const QStringList& args, const QStringList& env = {QStringLiteral("LC_ALL=C.UTF-8")}) {
-        const QString bin =
-            QDir(qEnvironmentVariable("TALVO_BIN_DIR")).filePath(QStringLiteral("talvosb7-cli"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG", "LANGUAGE"})
-            environment.remove(QString::fromLatin1(name));
-        for (const QString& entry : env)
-            environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-        QProcess p;
-        p.setProcessEnvironment(environment);
-        p.start(bin, args);
-        EXPECT_TRUE(p.waitForFinished(30000)) << bin.toStdString();
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+        return runCli(args, env);
     }
 
     QTemporaryDir dir_;

@@ -1,4 +1,5 @@
 // talvosb7-cli stats against a project file built here.
+#include "cli/CliRunner.h"
 #include "model/ResultRecord.h"
 
 #include <QDir>
@@ -28,12 +29,6 @@ ResultRecord statsRecord(uint16_t number, const char* name, float force, float s
     return r;
 }
 
-struct CliRun {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
 class CliStats : public testing::Test {
 protected:
     void SetUp() override {
@@ -42,12 +37,7 @@ protected:
                                              statsRecord(3, "A", 24),       statsRecord(4, "a", 30),
                                              statsRecord(5, "A", 26),       statsRecord(6, "A", 28),
                                              statsRecord(7, "A", 25, 48.0f)};
-        QByteArray bytes("1.00", 4);
-        const uint32_t fields[2] = {0, uint32_t(records.size())};
-        bytes.append(reinterpret_cast<const char*>(fields), 8);
-        bytes.append(4, '\0');
-        for (const ResultRecord& r : records)
-            bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        const QByteArray bytes = projectBytes({}, records);
         project_ = dir_.filePath(QStringLiteral("site.talvoprj"));
         QFile f(project_);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -55,14 +45,8 @@ protected:
     }
 
     CliRun run(QStringList args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        p.setProcessEnvironment(env);
         args.prepend(QStringLiteral("stats"));
-        p.start(QDir(qEnvironmentVariable("TALVO_BIN_DIR")).filePath(QStringLiteral("talvosb7-cli")), args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        return runCli(args);
     }
 
     QJsonArray json(const QStringList& args) {
