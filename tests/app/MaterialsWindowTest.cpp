@@ -1,6 +1,7 @@
 // The material parameters window on the main window: one window, its grid, flags and closing.
 #include "app/MaterialsWindow.h"
 #include "app/FormMain.h"
+#include "app/NotingForm.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "materials/MaterialFile.h"
@@ -21,16 +22,6 @@
 namespace {
 
 // Notes the status texts.
-class NotingForm : public TForm1 {
-public:
-    using TForm1::TForm1;
-    QStringList messages;
-    void SetStatusBarGeneral(const QString& text) override {
-        messages << text;
-        TForm1::SetStatusBarGeneral(text);
-    }
-};
-
 class MaterialsWindowTest : public testing::Test {
 protected:
     void SetUp() override {

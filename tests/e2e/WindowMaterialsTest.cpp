@@ -3,6 +3,7 @@
 #include "SimulatedInstrument.h"
 #include "app/FormMain.h"
 #include "app/MaterialsWindow.h"
+#include "app/NotingForm.h"
 #include "device/USBThread.h"
 #include "settings/SettingsIni.h"
 #include "support/ScriptedPrompter.h"
@@ -22,16 +23,6 @@ namespace {
 QByteArray bytesOf(const MaterialParam& block) {
     return QByteArray(reinterpret_cast<const char*>(&block), int(sizeof block));
 }
-
-class NotingForm : public TForm1 {
-public:
-    using TForm1::TForm1;
-    QStringList messages;
-    void SetStatusBarGeneral(const QString& text) override {
-        messages << text;
-        TForm1::SetStatusBarGeneral(text);
-    }
-};
 
 class WindowMaterials : public testing::Test {
 protected:

@@ -166,8 +166,7 @@ int runExport(const QStringList& args) {
     const QString readError = readProjectFile(options.project, data);
     const QList<ResultRecord>& records = data.records;
     if (!readError.isEmpty()) {
-        writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(options.project, readError));
-        return ExitBadFile;
+        return fileError(options.project, readError);
     }
 
     // The rows as the table shows them: the same routines fill a grid of our own.

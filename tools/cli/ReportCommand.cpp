@@ -119,9 +119,7 @@ int runReport(const QStringList& args) {
     ProjectFileData data;
     const ProjectFileStatus status = ReadProjectFileData(options.project, data);
     if (status != ProjectFileStatus::Ok) {
-        writeErr(QStringLiteral("talvosb7-cli: \"%1\": the project file cannot be opened or is damaged\n")
-                     .arg(options.project));
-        return ExitBadFile;
+        return fileError(options.project, QStringLiteral("the project file cannot be opened or is damaged"));
     }
 
     const GridFormat format = GridFormat::forLocale(options.languageIndex, QLocale::system());
@@ -133,8 +131,7 @@ int runReport(const QStringList& args) {
         if (AddIntactRecord(grid, record, format))
             shown.append(record);
     if (shown.isEmpty()) {
-        writeErr(QStringLiteral("talvosb7-cli: \"%1\": no data to report\n").arg(options.project));
-        return ExitBadFile;
+        return fileError(options.project, QStringLiteral("no data to report"));
     }
     int first = 1;
     int count = int(shown.size());

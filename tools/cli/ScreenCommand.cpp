@@ -122,8 +122,7 @@ int runScreen(const QStringList& args) {
         ScreenPicture(pixels, options.doubleSize, options.colours.penColor, options.colours.backgroundColor);
     QString writeError;
     if (!SaveScreenPicture(picture, options.out, &writeError)) {
-        writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(options.out, writeError));
-        return ExitBadFile;
+        return fileError(options.out, writeError);
     }
     if (!writeOut(QStringLiteral("%1 (%2 x %3)\n")
                       .arg(options.out)

@@ -99,9 +99,7 @@ int runStats(const QStringList& args) {
 
     ProjectFileData data;
     if (ReadProjectFileData(options.project, data) != ProjectFileStatus::Ok) {
-        writeErr(QStringLiteral("talvosb7-cli: \"%1\": the project file cannot be opened or is damaged\n")
-                     .arg(options.project));
-        return ExitBadFile;
+        return fileError(options.project, QStringLiteral("the project file cannot be opened or is damaged"));
     }
     QList<StrengthSample> samples = SamplesOfRecords(data.records);
     if (options.firstRow > 0) {
