@@ -176,6 +176,7 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
         return false;
     }
     adoptWorkspaceFiles(path, header);
+    PrimeArchiveIndex();
     if (ignoredBytes)
         *ignoredBytes = qint64(remaining - commentBytes - archiveBytes);
     projectView().FillMemoComment();

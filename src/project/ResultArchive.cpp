@@ -217,6 +217,16 @@ void InvalidateArchiveIndex() {
     index.records.clear();
 }
 
+void PrimeArchiveIndex() {
+    std::lock_guard appending(appendMutex);
+    QFile file(ArchiveFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    ArchiveIndex& index = archiveIndex();
+    std::lock_guard guard(index.mutex);
+    index.rebuild(file, ArchiveFile, file.size(), file.fileTime(QFileDevice::FileModificationTime));
+}
+
 bool MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink) {
     if (!RecordIsValid(record))
         return true;

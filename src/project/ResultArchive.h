@@ -60,6 +60,9 @@ std::unique_lock<std::mutex> HoldArchiveAppends();
 // Forgets the in-memory index of the archive's records. Whoever replaces the archive other than
 // through this module (undo and redo) calls it; the merge also notices a changed size or time.
 void InvalidateArchiveIndex();
+// Builds that index now from ArchiveFile (an opened project), so that the first read merged
+// into a large project does not pay for it record by record.
+void PrimeArchiveIndex();
 
 // Result codes of DeleteArchiveRows and ReorderArchive.
 enum ArchiveRewriteResult : int {

@@ -109,31 +109,51 @@ QString GridTimeText(const ResultRecord& record) {
     return out;
 }
 
-QStringList ResultRowTexts(const ResultRecord& record, const GridFormat& format) {
+QString ResultCellText(const ResultRecord& record, int column, const GridFormat& format) {
     const uint8_t c = record.conditions;
-    const float force = record.force;
-    const float slip = record.slip;
-    const float strength = Strength(record);
-    const bool noStrength = std::isnan(strength);
+    switch (column) {
+    case 0:
+        return QString::number(record.number);
+    case 1:
+        return GridDateText(record, format.languageIndex);
+    case 2:
+        return GridTimeText(record);
+    case 3:
+        return ReadShortText(record.materialName, kRecordNameCapacity);
+    case 4:
+        return format.forceInKilonewtons ? FormatFixed(record.force, 3, format.decimalPoint)
+                                         : FormatFixed(ForceToKgf(record.force), 1, format.decimalPoint);
+    case 5:
+    case 6: {
+        const float strength = Strength(record);
+        if (std::isnan(strength))
+            return QStringLiteral("-");
+        if (column == 6)
+            return ConcreteClass(strength);
+        return format.strengthInMegapascals
+                   ? FormatFixed(strength, 3, format.decimalPoint)
+                   : FormatFixed(StrengthToKgfPerCm2(strength), 1, format.decimalPoint);
+    }
+    case 7:
+        return record.slip > 0.0f ? FormatFixed(record.slip, 1, format.decimalPoint) : QStringLiteral("-");
+    case 8:
+        return (c & RecordBits::Anchor24x48) ? QStringLiteral("24x48") : QStringLiteral("16x35");
+    case 9:
+        return (c & RecordBits::HeatTreatment) ? QStringLiteral("ТО") : QStringLiteral("НТ");
+    case 10:
+        return (c & RecordBits::StrengthOver50) ? QStringLiteral(">50") : QStringLiteral("<=50");
+    case 11:
+        return (c & RecordBits::AggregateOver50) ? QStringLiteral(">50") : QStringLiteral("<=50");
+    default:
+        return {};
+    }
+}
 
+QStringList ResultRowTexts(const ResultRecord& record, const GridFormat& format) {
     QStringList cells;
     cells.reserve(kGridColumnCount);
-    cells << QString::number(record.number) << GridDateText(record, format.languageIndex)
-          << GridTimeText(record) << ReadShortText(record.materialName, kRecordNameCapacity);
-    cells << (format.forceInKilonewtons ? FormatFixed(force, 3, format.decimalPoint)
-                                        : FormatFixed(ForceToKgf(force), 1, format.decimalPoint));
-    if (noStrength)
-        cells << QStringLiteral("-") << QStringLiteral("-");
-    else
-        cells << (format.strengthInMegapascals
-                      ? FormatFixed(strength, 3, format.decimalPoint)
-                      : FormatFixed(StrengthToKgfPerCm2(strength), 1, format.decimalPoint))
-              << ConcreteClass(strength);
-    cells << (slip > 0.0f ? FormatFixed(slip, 1, format.decimalPoint) : QStringLiteral("-"));
-    cells << ((c & RecordBits::Anchor24x48) ? QStringLiteral("24x48") : QStringLiteral("16x35"));
-    cells << ((c & RecordBits::HeatTreatment) ? QStringLiteral("ТО") : QStringLiteral("НТ"));
-    cells << ((c & RecordBits::StrengthOver50) ? QStringLiteral(">50") : QStringLiteral("<=50"));
-    cells << ((c & RecordBits::AggregateOver50) ? QStringLiteral(">50") : QStringLiteral("<=50"));
+    for (int column = 0; column < kGridColumnCount; ++column)
+        cells << ResultCellText(record, column, format);
     return cells;
 }
 
@@ -145,7 +165,7 @@ void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const Gri
         row = grid.RowCount();
         grid.SetRowCount(row + 1);
     }
-    grid.SetRow(row, ResultRowTexts(record, format));
+    grid.SetRecordRow(row, record, format);
 }
 
 void StringGridOSAddLine(const ResultRecord& record) {

@@ -2,9 +2,9 @@
 // Rows of the results grid: the texts of one result record, adding a row, filling the grid from
 // the archive file, and the column titles.
 #include "model/ResultRecord.h"
+#include "table/GridFormat.h"
 #include "table/ResultGrid.h"
 
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -17,28 +17,6 @@ extern bool StrengthInMegapascals;
 
 // The results grid of the main window; set by the window while it lives, else null.
 extern ResultGrid* StringGridOS;
-
-// How the cells of a row are written.
-struct GridFormat {
-    int languageIndex = 1; // 0 Russian: dd.mm.20yy; 1 English: 20yy.mm.dd
-    QString decimalPoint = QStringLiteral(".");
-    bool forceInKilonewtons = true;
-    bool strengthInMegapascals = true;
-
-    static GridFormat forLocale(int languageIndex, const QLocale& locale);
-    // LanguageIndex, QLocale::system() and the two unit switches as they are now.
-    static GridFormat current();
-};
-
-// value with a fixed number of decimals ("0.000" = 3); halves round away from zero; a value
-// that rounds to zero has no minus sign. Infinite or NaN: "-".
-QString FormatFixed(double value, int decimals, const QString& decimalPoint);
-
-QString GridDateText(const ResultRecord& record, int languageIndex);
-QString GridTimeText(const ResultRecord& record);
-// The 12 cell texts of a result. Strength and class are "-" when the record has no strength
-// (slip equal to the embedment depth), the slip is "-" when none was recorded.
-QStringList ResultRowTexts(const ResultRecord& record, const GridFormat& format);
 
 // Appends a row for the record; the first result of an empty grid goes into row 1.
 void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const GridFormat& format);

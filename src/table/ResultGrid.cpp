@@ -1,14 +1,9 @@
 #include "table/ResultGrid.h"
 
 #include <algorithm>
+#include <utility>
 
-namespace {
-QStringList emptyRow() {
-    return QStringList(kGridColumnCount);
-}
-} // namespace
-
-ResultGrid::ResultGrid() : rows_{emptyRow(), emptyRow()} {}
+ResultGrid::ResultGrid() : rows_(2) {}
 
 void ResultGrid::SetRowCount(int count) {
     count = std::max(count, 2);
@@ -20,32 +15,58 @@ void ResultGrid::SetRowCount(int count) {
         if (tell)
             listener_->gridRowsAboutToBeInserted(old, count - 1);
         // Grows by at least half, so that adding rows one at a time stays linear.
-        if (rows_.capacity() < count)
-            rows_.reserve(std::max<qsizetype>(count, rows_.capacity() + rows_.capacity() / 2));
-        while (RowCount() < count)
-            rows_.append(emptyRow());
+        if (rows_.capacity() < size_t(count))
+            rows_.reserve(std::max<size_t>(size_t(count), rows_.capacity() + rows_.capacity() / 2));
+        rows_.resize(size_t(count));
         if (tell)
             listener_->gridRowsInserted();
     } else {
         if (tell)
             listener_->gridRowsAboutToBeRemoved(count, old - 1);
-        rows_.resize(count);
+        rows_.resize(size_t(count));
         if (tell)
             listener_->gridRowsRemoved();
         clampSelection();
     }
 }
 
+QString ResultGrid::cellOf(const RowData& row, int col) const {
+    if (row.format != kTexts)
+        return ResultCellText(row.record, col, formats_[row.format]);
+    return row.texts.value(col);
+}
+
+void ResultGrid::makeTexts(RowData& row) const {
+    if (row.format != kTexts) {
+        row.texts = ResultRowTexts(row.record, formats_[row.format]);
+        row.format = kTexts;
+    }
+    row.texts.resize(kGridColumnCount);
+}
+
 QString ResultGrid::Cells(int col, int row) const {
     if (row < 0 || row >= RowCount() || col < 0 || col >= kGridColumnCount)
         return {};
-    return rows_.at(row).at(col);
+    return cellOf(rows_[size_t(row)], col);
+}
+
+QStringList ResultGrid::RowTexts(int row) const {
+    if (row < 0 || row >= RowCount())
+        return QStringList(kGridColumnCount);
+    const RowData& r = rows_[size_t(row)];
+    if (r.format != kTexts)
+        return ResultRowTexts(r.record, formats_[r.format]);
+    QStringList texts = r.texts;
+    texts.resize(kGridColumnCount);
+    return texts;
 }
 
 void ResultGrid::SetCell(int col, int row, const QString& text) {
     if (row < 0 || row >= RowCount() || col < 0 || col >= kGridColumnCount)
         return;
-    rows_[row][col] = text;
+    RowData& target = rows_[size_t(row)];
+    makeTexts(target);
+    target.texts[col] = text;
     if (listener_ && !Updating())
         listener_->gridCellsChanged(row, row);
 }
@@ -53,22 +74,53 @@ void ResultGrid::SetCell(int col, int row, const QString& text) {
 void ResultGrid::SetRow(int row, const QStringList& cells) {
     if (row < 0 || row >= RowCount())
         return;
-    QStringList& target = rows_[row];
-    for (int c = 0; c < kGridColumnCount; ++c)
-        target[c] = c < cells.size() ? cells.at(c) : QString();
+    RowData& target = rows_[size_t(row)];
+    target.format = kTexts;
+    target.texts = cells.mid(0, kGridColumnCount);
+    target.texts.resize(kGridColumnCount);
+    if (listener_ && !Updating())
+        listener_->gridCellsChanged(row, row);
+}
+
+void ResultGrid::SetRecordRow(int row, const ResultRecord& record, const GridFormat& format) {
+    if (row < 0 || row >= RowCount())
+        return;
+    auto known = std::find(formats_.begin(), formats_.end(), format);
+    if (known == formats_.end()) {
+        if (formats_.size() >= kTexts) { // never in practice: keep the texts themselves
+            SetRow(row, ResultRowTexts(record, format));
+            return;
+        }
+        known = formats_.insert(formats_.end(), format);
+    }
+    RowData& target = rows_[size_t(row)];
+    target.record = record;
+    target.format = uint8_t(known - formats_.begin());
+    target.texts = QStringList();
     if (listener_ && !Updating())
         listener_->gridCellsChanged(row, row);
 }
 
 bool ResultGrid::IsEmpty() const {
-    return RowCount() == 2 &&
-           std::all_of(rows_[1].begin(), rows_[1].end(), [](const QString& s) { return s.isEmpty(); });
+    if (RowCount() != 2 || rows_[1].format != kTexts)
+        return false;
+    const QStringList& texts = rows_[1].texts;
+    return std::all_of(texts.begin(), texts.end(), [](const QString& s) { return s.isEmpty(); });
+}
+
+void ResultGrid::ClearRows() {
+    BeginUpdate();
+    rows_.resize(2);
+    rows_[1] = RowData();
+    formats_.clear();
+    clampSelection();
+    EndUpdate();
 }
 
 void ResultGrid::SwapRows(int a, int b) {
     if (a == b || a < 0 || b < 0 || a >= RowCount() || b >= RowCount())
         return;
-    rows_.swapItemsAt(a, b);
+    std::swap(rows_[size_t(a)], rows_[size_t(b)]);
     if (listener_ && !Updating())
         listener_->gridCellsChanged(std::min(a, b), std::max(a, b));
 }
@@ -84,11 +136,11 @@ bool ResultGrid::MoveRows(int firstRow, const QList<int>& sourceRows) {
             return false;
         seen[j] = true;
     }
-    QList<QStringList> moved(count);
+    std::vector<RowData> moved(static_cast<size_t>(count));
     for (qsizetype j = 0; j < count; ++j)
-        moved[j] = std::move(rows_[sourceRows[j]]);
+        moved[size_t(j)] = std::move(rows_[size_t(sourceRows[j])]);
     for (qsizetype j = 0; j < count; ++j)
-        rows_[firstRow + j] = std::move(moved[j]);
+        rows_[size_t(firstRow + j)] = std::move(moved[size_t(j)]);
     if (count > 0 && listener_ && !Updating())
         listener_->gridCellsChanged(firstRow, int(firstRow + count - 1));
     return true;
@@ -124,12 +176,7 @@ void ResultGrid::EndUpdate() {
 }
 
 void ClearGrid(ResultGrid& grid) {
-    grid.BeginUpdate();
-    for (int row = grid.RowCount() - 1; row >= 1; --row)
-        for (int col = grid.ColCount() - 1; col >= 0; --col)
-            grid.SetCell(col, row, QString());
-    grid.SetRowCount(2);
-    grid.EndUpdate();
+    grid.ClearRows();
 }
 
 void AStringGridSelectCancelExecute(ResultGrid& grid) {

@@ -3,9 +3,20 @@
 // the fixed title row. It always has at least two rows; with exactly two rows and an empty
 // row 1 it is "empty" and row 1 waits for the first result. Grid row r shows archive record r - 1.
 // Every cell is text. A view is attached through GridListener (see ResultGridModel).
+//
+// A row added for a result holds the record and the format it was added with, and writes its
+// texts when they are asked for (a view asks only for the rows it shows), so that a grid of
+// 100,000 results costs a hundred bytes per row instead of twelve strings. Writing a cell of
+// such a row turns it into a row of texts.
+#include "model/ResultRecord.h"
+#include "table/GridFormat.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <vector>
 
 inline constexpr int kGridColumnCount = 12;
 
@@ -47,12 +58,18 @@ public:
     void SetCell(int col, int row, const QString& text);
     // Replaces a whole row (missing cells become empty).
     void SetRow(int row, const QStringList& cells);
-    const QStringList& RowTexts(int row) const { return rows_.at(row); }
+    // Makes the row show the record's texts in the format (see ResultRowTexts).
+    void SetRecordRow(int row, const ResultRecord& record, const GridFormat& format);
+    // The 12 texts of a row; 12 empty texts outside the grid.
+    QStringList RowTexts(int row) const;
 
     void SetTitles(const QStringList& titles) { SetRow(0, titles); }
 
     // Two rows and every cell of row 1 empty.
     bool IsEmpty() const;
+
+    // Empties every cell of rows 1 and below and sets the row count to 2, as one change.
+    void ClearRows();
 
     // Exchanges the contents of two rows, cell by cell over all columns.
     void SwapRows(int a, int b);
@@ -74,9 +91,22 @@ public:
     void SetListener(GridListener* listener) { listener_ = listener; }
 
 private:
+    // A row of texts (texts may be shorter than the grid: missing cells are empty) or, when
+    // format is not kTexts, a result's record written in formats_[format] on demand.
+    static constexpr uint8_t kTexts = 0xFF;
+    struct RowData {
+        ResultRecord record{};
+        uint8_t format = kTexts;
+        QStringList texts;
+    };
+
+    QString cellOf(const RowData& row, int col) const;
+    // Turns a record row into texts; then every cell has its slot.
+    void makeTexts(RowData& row) const;
     void clampSelection();
 
-    QList<QStringList> rows_;
+    std::vector<RowData> rows_;
+    std::vector<GridFormat> formats_; // the few formats record rows were added with
     GridRect selection_;
     int updating_ = 0;
     GridListener* listener_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +194,81 @@ TEST(ResultGrid, AddLineFillsTheEmptyRowFirst) {
     EXPECT_TRUE(BlockSortEnabled({0, 3, 11, 4}));
     AStringGridSelectCancelExecute(grid);
     EXPECT_EQ(grid.Selection(), (GridRect{-1, -1, -1, -1}));
+}
+
+// Rows of results (formatted when asked for) and rows of texts kept side by side through many
+// appends, removals, edits and moves, checked against a plain list of row texts.
+TEST(ResultGrid, RowsStayIntactAcrossGrowthAndRemoval) {
+    ResultGrid grid;
+    QList<QStringList> expected{QStringList(kGridColumnCount), QStringList(kGridColumnCount)};
+    const GridFormat russian = GridFormat::forLocale(0, QLocale::c());
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int rows = grid.RowCount();
+        switch (next(8)) {
+        case 0:
+        case 1:
+        case 2: { // a result row, in one of two formats
+            const ResultRecord record = makeRecord(Rec{.number = uint16_t(1 + step),
+                                                       .second = uint8_t(step % 60),
+                                                       .force = float(step % 97) / 3.0f,
+                                                       .slip = float(step % 5)});
+            const GridFormat& format = next(2) ? russian : english(",");
+            grid.SetRowCount(rows + 1);
+            grid.SetRecordRow(rows, record, format);
+            expected.append(ResultRowTexts(record, format));
+            break;
+        }
+        case 3: { // rows cut off, sometimes down to the minimum
+            const int count = std::max(2, rows - int(next(40)));
+            grid.SetRowCount(count);
+            expected.resize(count);
+            break;
+        }
+        case 4: { // one cell written, in a result row or a row of texts
+            const int row = int(next(uint32_t(rows)));
+            const int col = int(next(kGridColumnCount));
+            const QString text = QStringLiteral("edit %1").arg(step);
+            grid.SetCell(col, row, text);
+            expected[row][col] = text;
+            break;
+        }
+        case 5: { // rows exchanged
+            const int a = int(next(uint32_t(rows))), b = int(next(uint32_t(rows)));
+            grid.SwapRows(a, b);
+            expected.swapItemsAt(a, b);
+            break;
+        }
+        case 6: { // a block reversed
+            const int first = int(next(uint32_t(rows)));
+            const int count = int(next(uint32_t(rows - first + 1)));
+            QList<int> sources(count);
+            std::iota(sources.rbegin(), sources.rend(), first);
+            ASSERT_TRUE(grid.MoveRows(first, sources));
+            std::reverse(expected.begin() + first, expected.begin() + first + count);
+            break;
+        }
+        default: { // a whole row of texts
+            const int row = int(next(uint32_t(rows)));
+            const QStringList texts{QStringLiteral("t%1").arg(step), QStringLiteral("x")};
+            grid.SetRow(row, texts);
+            expected[row] = texts + QStringList(kGridColumnCount - 2);
+            break;
+        }
+        }
+        ASSERT_EQ(grid.RowCount(), expected.size()) << step;
+        if (step % 100 == 0 || step > 2950)
+            for (int r = 0; r < grid.RowCount(); ++r) {
+                ASSERT_EQ(grid.RowTexts(r), expected[r]) << "step " << step << " row " << r;
+                ASSERT_EQ(grid.Cells(3, r), expected[r][3]) << "step " << step << " row " << r;
+            }
+    }
+    ClearGrid(grid);
+    EXPECT_TRUE(grid.IsEmpty());
 }
 
 TEST(ResultGrid, FillSkipsDamagedRecordsAndCounts) {
