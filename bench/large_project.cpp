@@ -4,7 +4,8 @@
 //  BM_OpenProjectInWindow: the main window's Open on the offscreen platform, from the open
 //    dialog's answer to the filled grid (50 ms / 500 ms). heap_per_result: the heap the open
 //    project holds, per result; peak_rss_mb: the process's peak resident memory so far
-//    (80 MB / 250 MB for the program with the project open).
+//    (80 MB / 250 MB for the program with the project open); longest_block_ms: the longest time
+//    the event loop did not run during the open (a 5 ms timer's longest gap; target ~100 ms).
 //  BM_CliExport: the whole `talvosb7-cli export` process, output to the null device
 //    (0.2 s / 1.5 s).
 //  BM_MergeReadIntoProject: a read of 1000 new results merged into the open project as the
@@ -25,8 +26,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -106,10 +109,20 @@ static void BM_OpenProjectInWindow(benchmark::State& state) {
     const size_t heapBefore = HeapInUse();
     double seconds = 0;
     int64_t heapHeld = 0;
+    qint64 longestBlock = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { longestBlock = std::max(longestBlock, sinceTick.restart()); });
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        sinceTick.start();
+        ticks.start();
         window.open();
+        longestBlock = std::max(longestBlock, sinceTick.elapsed());
+        ticks.stop();
         seconds += double(timer.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         heapHeld = int64_t(HeapInUse()) - int64_t(heapBefore);
@@ -121,6 +134,7 @@ static void BM_OpenProjectInWindow(benchmark::State& state) {
     state.counters["rows"] = count;
     state.counters["heap_per_result"] = double(heapHeld) / count;
     state.counters["peak_rss_mb"] = peakResidentMb();
+    state.counters["longest_block_ms"] = double(longestBlock);
     ReportSizeRatio(state, "open", seconds / double(state.iterations()));
 }
 BENCHMARK(BM_OpenProjectInWindow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

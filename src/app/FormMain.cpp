@@ -620,8 +620,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::FormClose() {
     if (closing_)
         return true;
-    if (sorting_)
-        return false; // the window closes once the sort has ended
+    if (sorting_ || filling_)
+        return false; // the window closes once the sort or the filling has ended
     if (AskSaveChanges() == PromptButton::Cancel)
         return false;
     closing_ = true;

@@ -367,7 +367,7 @@ private:
     void buildComments();
     // True while a command that changes the grid or the archive must not start (a sort running,
     // an exchange with the instrument waiting).
-    bool busyWithTable() const { return sorting_ || deviceRequestRunning(); }
+    bool busyWithTable() const { return sorting_ || filling_ || deviceRequestRunning(); }
     void pushUndoStep(UndoOperation operation);
     // The hints of ActionUndo and ActionRedo name the operation each would take back or repeat.
     void refreshUndoHints();
@@ -399,6 +399,7 @@ private:
     // The grid's client width of the last column layout (0: never laid out).
     int laidOutClientWidth_ = 0;
     bool sorting_ = false;
+    bool filling_ = false; // the grid is being filled from a large archive
 
     // The device exchange: events, thread, hand-overs, USB log (FormMainDevice.cpp). Declared
     // last so that it goes first: the thread ends before the window's parts.

@@ -8,6 +8,8 @@
 #include "table/ColumnLayout.h"
 #include "table/GridRows.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -28,9 +30,22 @@ void TForm1::StringGridOSAddLine(const ResultRecord& record) {
 }
 
 // Every intact record of the open project's archive, counted as read; the grid is not cleared
-// first. A missing archive leaves the grid as it is.
+// first. A missing archive leaves the grid as it is. A large archive fills the grid in blocks:
+// the window paints the first rows at once and then at least every 50 ms, while the user's
+// input waits (and a close is refused) until the grid is complete.
 void TForm1::FillStringGridOS() {
-    ::FillStringGridOS(grid_, ArchiveFile, ReadCount, GridFormat::current());
+    QElapsedTimer sincePaint;
+    bool painted = false;
+    const auto pause = [&] {
+        if (painted && !sincePaint.hasExpired(50))
+            return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        painted = true;
+        sincePaint.start();
+    };
+    filling_ = true;
+    ::FillStringGridOS(grid_, ArchiveFile, ReadCount, GridFormat::current(), pause);
+    filling_ = false;
 }
 
 void TForm1::ClearGrid() {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 bool ForceInKilonewtons = true;
 bool StrengthInMegapascals = true;
@@ -181,17 +182,34 @@ bool AddIntactRecord(ResultGrid& grid, const ResultRecord& record, const GridFor
 }
 
 bool FillStringGridOS(ResultGrid& grid, const QString& archivePath, uint32_t& readCount,
-                      const GridFormat& format) {
+                      const GridFormat& format, const std::function<void()>& pause) {
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    grid.BeginUpdate();
-    ResultRecord record;
-    while (file.read(reinterpret_cast<char*>(&record), kResultRecordSize) == kResultRecordSize) {
-        if (AddIntactRecord(grid, record, format))
-            ++readCount;
+    constexpr qint64 kBlock = 8192; // records
+    std::vector<ResultRecord> intact;
+    intact.reserve(size_t(kBlock));
+    for (bool first = true;; first = false) {
+        const QByteArray bytes = file.read(kBlock * kResultRecordSize);
+        const qsizetype whole = bytes.size() / kResultRecordSize;
+        intact.clear();
+        for (qsizetype i = 0; i < whole; ++i) {
+            ResultRecord record;
+            std::memcpy(&record, bytes.constData() + i * kResultRecordSize, kResultRecordSize);
+            if (RecordCrcIsIntact(record))
+                intact.push_back(record);
+        }
+        readCount += uint32_t(intact.size());
+        if (first)
+            grid.BeginUpdate();
+        grid.AppendRecordRows(intact, format);
+        if (first)
+            grid.EndUpdate();
+        if (bytes.size() < kBlock * kResultRecordSize)
+            break;
+        if (pause)
+            pause();
     }
-    grid.EndUpdate();
     return true;
 }
 

@@ -27,11 +27,13 @@ void StringGridOSAddLine(const ResultRecord& record);
 // tested). False, and nothing added, for a damaged record.
 bool AddIntactRecord(ResultGrid& grid, const ResultRecord& record, const GridFormat& format);
 
-// Adds a row for every record of the archive whose CRC is intact, counting each in readCount,
-// while the grid is hidden (one reset for the view). Reads until a short read. Does not clear
-// the grid first. False (grid unchanged) when the file cannot be opened.
+// Adds a row for every record of the archive whose CRC is intact, counting each in readCount.
+// Reads until a short read. Does not clear the grid first. The first block of records is added
+// while the grid is hidden (one reset for the view), every later block as one insertion, and
+// `pause` (when given) runs between blocks, so that a window can paint while a large archive
+// fills it. False (grid unchanged) when the file cannot be opened.
 bool FillStringGridOS(ResultGrid& grid, const QString& archivePath, uint32_t& readCount,
-                      const GridFormat& format);
+                      const GridFormat& format, const std::function<void()>& pause = {});
 
 // Language keys of the title cells: "" for column 0 (always "№"), then "Date", "Time",
 // "Material", "Fkn"/"Fkgs", "Rmpa"/"Rkgscm", "Bx", "Slip", "Anchor", "Hardening", "HardClass",

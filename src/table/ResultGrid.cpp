@@ -101,6 +101,26 @@ void ResultGrid::SetRecordRow(int row, const ResultRecord& record, const GridFor
         listener_->gridCellsChanged(row, row);
 }
 
+void ResultGrid::AppendRecordRows(const std::vector<ResultRecord>& records, const GridFormat& format) {
+    size_t next = 0;
+    if (next < records.size() && RowCount() == 2 && Cells(0, 1).isEmpty()) // the row waiting for results
+        SetRecordRow(1, records[next++], format);
+    if (next == records.size())
+        return;
+    const int old = RowCount();
+    const int last = old + int(records.size() - next) - 1;
+    const bool tell = listener_ && !Updating();
+    if (tell)
+        listener_->gridRowsAboutToBeInserted(old, last);
+    ++updating_; // announced once, around the whole block
+    SetRowCount(last + 1);
+    for (int row = old; row <= last; ++row)
+        SetRecordRow(row, records[next++], format);
+    --updating_;
+    if (tell)
+        listener_->gridRowsInserted();
+}
+
 bool ResultGrid::IsEmpty() const {
     if (RowCount() != 2 || rows_[1].format != kTexts)
         return false;

@@ -60,6 +60,8 @@ public:
     void SetRow(int row, const QStringList& cells);
     // Makes the row show the record's texts in the format (see ResultRowTexts).
     void SetRecordRow(int row, const ResultRecord& record, const GridFormat& format);
+    // Adds a row for each record at the end, announced as one insertion.
+    void AppendRecordRows(const std::vector<ResultRecord>& records, const GridFormat& format);
     // The 12 texts of a row; 12 empty texts outside the grid.
     QStringList RowTexts(int row) const;
 

@@ -133,6 +133,22 @@ TEST_F(CliExport, ExitCodesForUsageAndBadFiles) {
     const CliRun help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("export PROJECT"));
+
+    // Output that cannot be written (a full disk) fails, whether it is written in one piece or
+    // in several.
+    QList<ResultRecord> many;
+    for (int i = 1; i <= 20000; ++i)
+        many << record(uint16_t(i), "M300", 0, 10.0f, 0.0f);
+    const QString large = write(QStringLiteral("large.talvoprj"), projectBytes({}, many));
+    for (const QString& project : {good, large}) {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QDir(qEnvironmentVariable("TALVO_BIN_DIR")).filePath(QStringLiteral("talvosb7-cli")),
+                {QStringLiteral("export"), project});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 5) << project.toStdString();
+        EXPECT_TRUE(p.readAllStandardError().contains("cannot write to standard output"));
+    }
 }
 
 // --sort gives the rows in exactly the order of the window's sort (the exchange sort, ties

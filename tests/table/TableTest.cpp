@@ -303,6 +303,36 @@ TEST(ResultGrid, FillSkipsDamagedRecordsAndCounts) {
     EXPECT_EQ(untouched, 0u);
 }
 
+// A large archive fills the grid in blocks, each one change the view can follow, with a pause
+// between blocks; a first block without an intact record still puts the first result in row 1.
+TEST(ResultGrid, LargeArchiveFillsInBlocks) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.arch"));
+    QList<ResultRecord> records;
+    for (int i = 1; i <= 20000; ++i) {
+        ResultRecord r = makeRecord(Rec{.number = uint16_t(i), .force = float(i % 700) / 10.0f});
+        if (i <= 8192 || i % 1000 == 500)
+            r.crc ^= 1; // damaged: the whole first block and one in a thousand after it
+        records << r;
+    }
+    writeFileBytes(path, archiveOf(records));
+
+    ResultGrid grid;
+    ResultGridModel model(&grid);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<int> rowsAtPauses;
+    uint32_t readCount = 0;
+    ASSERT_TRUE(
+        FillStringGridOS(grid, path, readCount, english(), [&] { rowsAtPauses << model.rowCount(); }));
+    const int intact = 20000 - 8192 - 12; // 8500, 9500 .. 19500 damaged in the later blocks
+    EXPECT_EQ(int(readCount), intact);
+    EXPECT_EQ(model.rowCount(), intact);
+    EXPECT_EQ(rowsAtPauses, (QList<int>{1, 8192 - 8}));
+    EXPECT_EQ(grid.Cells(0, 1), QStringLiteral("8193"));
+    EXPECT_EQ(grid.RowTexts(intact), ResultRowTexts(records.last(), english()));
+    EXPECT_EQ(model.index(intact - 1, 4).data().toString(), QStringLiteral("40.000"));
+}
+
 TEST(ColumnLayout, AutomaticAndSavedWidthsCarryFractions) {
     EXPECT_EQ(UsableGridWidth(800, 12), 786);
     EXPECT_EQ(DefaultColumnShare(12), 8333);

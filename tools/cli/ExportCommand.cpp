@@ -174,10 +174,10 @@ int runExport(const QStringList& args) {
     ResultGrid grid;
     grid.SetTitles(GridTitles([&](const QString& key) { return builtInLangText(key, options.languageIndex); },
                               format.forceInKilonewtons, format.strengthInMegapascals));
-    QList<ResultRecord> shownRecords;
-    for (const ResultRecord& record : records)
-        if (AddIntactRecord(grid, record, format))
-            shownRecords << record;
+    QList<qsizetype> shownRecords; // indices into records
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (AddIntactRecord(grid, records[i], format))
+            shownRecords << i;
     const int shown = int(shownRecords.size());
     // Entry p: the shown record now in grid row p + 1.
     QList<int> order(shown);
@@ -188,18 +188,29 @@ int runExport(const QStringList& args) {
 
     const CommentFile commentFile =
         options.comments ? CommentFile::fromBytes(data.comment) : CommentFile::fromBytes({});
+    // Written out in pieces of about a megabyte, so that a large project never has its whole
+    // text in memory at once.
     QString text;
+    bool written = true;
+    const auto flush = [&] {
+        written = written && writeOut(text.toUtf8());
+        text.clear();
+    };
     const auto addLine = [&](QStringList fields, const QString& comment) {
         if (options.comments)
             fields << (options.csv ? comment : commentForTsv(comment));
         text += options.csv ? CsvLine(fields) : TsvLine(fields);
+        if (text.size() >= (1 << 20))
+            flush();
     };
     if (options.header)
         addLine(grid.RowTexts(0), builtInLangText(QStringLiteral("Comment"), options.languageIndex));
-    for (int p = 0; p < shown; ++p)
+    for (int p = 0; p < shown && written; ++p)
         addLine(grid.RowTexts(p + 1),
-                options.comments ? commentFile.resultComment(ResultKey(shownRecords[order[p]])) : QString());
-    if (!writeOut(text.toUtf8())) {
+                options.comments ? commentFile.resultComment(ResultKey(records[shownRecords[order[p]]]))
+                                 : QString());
+    flush();
+    if (!written) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
         return ExitOutputFailed;
     }
