@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <memory>
+
 ReportStart StartReport(const QString& projectFilePath, const ResultGrid& grid, Prompter& prompter,
                         const QString& caption, ReportRange& range) {
     const auto tell = [&](const MsgPair& message) {
@@ -49,11 +51,14 @@ ReportInput ReportInputFromGrid(const ResultGrid& grid, const ReportRange& range
         input.titles.append(grid.Cells(c, 0));
     input.rowCount = range.rowCount;
     const int first = range.firstRow;
-    // A copy of the texts: the report outlives no grid change, but the preview may be open
-    // while the window repaints.
-    QList<QStringList> rows;
-    for (int k = 0; k < range.rowCount; ++k)
-        rows.append(grid.RowTexts(first + k));
-    input.cell = [rows](int column, int k) { return rows.value(k).value(column); };
+    const int count = range.rowCount;
+    // A copy of the grid: the report outlives no grid change, but the preview may be open while
+    // the window repaints. Rows of results are copied as their records (a hundred bytes each)
+    // and written when a page asks for them.
+    auto rows = std::make_shared<ResultGrid>(grid);
+    rows->SetListener(nullptr);
+    input.cell = [rows, first, count](int column, int k) {
+        return k >= 0 && k < count ? rows->Cells(column, first + k) : QString();
+    };
     return input;
 }
