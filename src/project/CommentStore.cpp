@@ -166,7 +166,8 @@ void CommentFile::setValue(const QString& section, const QString& key, const QSt
         buildIndex();
         return;
     }
-    shiftLines(at, 1);
+    if (at + 1 < lines_.size()) // appended at the end (the usual case), no line moved
+        shiftLines(at, 1);
     lastLineOfSection_[folded] = at;
     int valueStart = 0;
     const QString parsed = keyOfLine(newLine, valueStart);
