@@ -70,8 +70,15 @@ QString ProjectFileStatusText(ProjectFileStatus status) {
 
 QString DecodeCommentBlock(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE")) {
-        const QByteArray body = bytes.mid(2);
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()), body.size() / 2);
+        // Code unit by code unit (little-endian): after the mark every unit is text, so that a
+        // second mark or a reversed one never switches the byte order of what follows.
+        const qsizetype units = (bytes.size() - 2) / 2;
+        const auto* in = reinterpret_cast<const uchar*>(bytes.constData()) + 2;
+        QString text(units, Qt::Uninitialized);
+        QChar* out = text.data();
+        for (qsizetype i = 0; i < units; ++i)
+            out[i] = QChar(char16_t(in[2 * i] | (in[2 * i + 1] << 8)));
+        return text;
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));

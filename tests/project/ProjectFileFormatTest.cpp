@@ -1,4 +1,5 @@
 #include "project/ProjectFileFormat.h"
+#include "project/CommentStore.h"
 
 #include "ProjectTestData.h"
 #include "core/Cp1251.h"
@@ -73,4 +74,16 @@ TEST(ProjectFileFormat, DecodesCommentBlocksOfEveryWriter) {
     EXPECT_EQ(DecodeCommentBlock(text.toUtf8()), text);
     EXPECT_EQ(DecodeCommentBlock("\xEF\xBB\xBF" + text.toUtf8()), text);
     EXPECT_EQ(DecodeCommentBlock(utf16), text);
+
+    // After the byte-order mark every code unit is text: a second mark, or a reversed one, does
+    // not change the byte order, so that a block written back reads the same (found by fuzzing:
+    // a comment beginning with U+FFFE came back byte-swapped after a save).
+    for (const char16_t first : {u'\uFEFF', u'\uFFFE'}) {
+        const QString marked = QChar(first) + text;
+        QByteArray bytes("\xFF\xFE");
+        bytes += QByteArray(reinterpret_cast<const char*>(marked.utf16()), marked.size() * 2);
+        EXPECT_EQ(DecodeCommentBlock(bytes), marked) << int(first);
+        const CommentFile file = CommentFile::fromBytes(bytes);
+        EXPECT_EQ(CommentFile::fromBytes(file.toBytes()).toText(), file.toText()) << int(first);
+    }
 }
