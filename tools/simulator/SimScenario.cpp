@@ -477,7 +477,9 @@ public:
                 return toInt(v, s_.replyCount);
             if (key == "reply_record_size")
                 return toInt(v, s_.replyRecordSize);
-            if (key == "generate" && toInt(v, n))
+            // The replies count records in 16 bits: more could never be sent (and a
+            // mistyped count must not generate billions).
+            if (key == "generate" && toInt(v, n) && n >= 0 && n <= 65535)
                 return generate_ = static_cast<int>(n), true;
             if (key == "seed" && toInt(v, n))
                 return seed_ = static_cast<uint64_t>(n), true;
