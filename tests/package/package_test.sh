@@ -67,12 +67,14 @@ else
     chmod -R a-w "$root/usr"
     trap 'chmod -R u+w "$root"; rm -rf "$work"' EXIT
 fi
+# Becomes the program: call it in a subshell or in the background (then $! is the program
+# itself, and stopping it stops the program rather than a shell around it).
 run() {
-    env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR= TMPDIR="$work" QT_QPA_PLATFORM=offscreen \
+    exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR= TMPDIR="$work" QT_QPA_PLATFORM=offscreen \
         LANG=C.UTF-8 "${as_user[@]}" "$@"
 }
 
-run "$root/usr/bin/talvosb7-cli" --help >"$work/help.txt"
+(run "$root/usr/bin/talvosb7-cli" --help) >"$work/help.txt"
 grep -q "export" "$work/help.txt"
 
 # An offscreen start of the demo: it writes its settings and language files in the user's
