@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need (only those missing).
+# Installs the Debian packages the build, the tests and the program need (only those missing);
+# `--fuzz` adds clang and its sanitizer and libFuzzer runtimes for scripts/fuzz.
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -11,6 +12,7 @@ packages=(
     xvfb xauth
     qt6-translations-l10n desktop-file-utils appstream
 )
+[ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
