@@ -160,7 +160,7 @@ QStringList ResultRowTexts(const ResultRecord& record, const GridFormat& format)
 
 void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const GridFormat& format) {
     int row;
-    if (grid.RowCount() == 2 && grid.Cells(0, 1).isEmpty()) {
+    if (grid.WaitsForFirstResult()) {
         row = 1;
     } else {
         row = grid.RowCount();

@@ -103,7 +103,7 @@ void ResultGrid::SetRecordRow(int row, const ResultRecord& record, const GridFor
 
 void ResultGrid::AppendRecordRows(const std::vector<ResultRecord>& records, const GridFormat& format) {
     size_t next = 0;
-    if (next < records.size() && RowCount() == 2 && Cells(0, 1).isEmpty()) // the row waiting for results
+    if (next < records.size() && WaitsForFirstResult())
         SetRecordRow(1, records[next++], format);
     if (next == records.size())
         return;

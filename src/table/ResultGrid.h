@@ -69,6 +69,8 @@ public:
 
     // Two rows and every cell of row 1 empty.
     bool IsEmpty() const;
+    // Two rows and no number in row 1: the next result goes into row 1 instead of a new row.
+    bool WaitsForFirstResult() const { return RowCount() == 2 && Cells(0, 1).isEmpty(); }
 
     // Empties every cell of rows 1 and below and sets the row count to 2, as one change.
     void ClearRows();
