@@ -1,5 +1,7 @@
 #include "app/StatisticsPage.h"
 
+#include "core/SafeFile.h"
+
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
 #include "lang/LangFiles.h"
@@ -410,27 +412,26 @@ void StatisticsPage::savePlot(QChartView* view) {
     const QString path = prompter_.saveFileName(request);
     if (path.isEmpty())
         return;
-    bool ok;
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+    const bool asSvg = QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+    const FileResult saved = WriteFileSafely(path, [&](QIODevice* out) {
+        if (!asSvg)
+            return view->grab().save(out, "PNG");
         QSvgGenerator svg;
-        svg.setFileName(path);
+        svg.setOutputDevice(out);
         svg.setSize(view->size());
         svg.setViewBox(QRect(QPoint(0, 0), view->size()));
         svg.setTitle(view->chart()->title());
         QPainter painter;
-        ok = painter.begin(&svg);
-        if (ok) {
-            view->render(&painter);
-            ok = painter.end();
-        }
-        ok = ok && QFileInfo(path).size() > 0;
-    } else {
-        ok = view->grab().save(path, "PNG");
-    }
-    if (ok)
+        if (!painter.begin(&svg))
+            return false;
+        view->render(&painter);
+        return painter.end();
+    });
+    if (saved)
         status_.SetStatusBarGeneral(QDir::toNativeSeparators(path));
     else
-        status_.PrintErrorToStatusBar(lang("ErrSaveFile1") + QDir::toNativeSeparators(path));
+        status_.PrintErrorToStatusBar(lang("ErrSaveFile1") + QDir::toNativeSeparators(path) +
+                                      QStringLiteral(": ") + saved.reason);
 }
 
 bool StatisticsPage::eventFilter(QObject* watched, QEvent* event) {

@@ -2,11 +2,11 @@
 
 #include "core/Clock.h"
 #include "core/Cp1251.h"
+#include "core/SafeFile.h"
 #include "core/StatusSink.h"
 #include "device/UsbTransport.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -224,10 +224,11 @@ bool DumpEeprom(UsbTransport& usb, StatusSink& status, const QString& path) {
     }
 
     const QString cantSave = Msg(DeviceMsg::CantSaveFile) + QLatin1Char('"') + path + QLatin1Char('"');
-    QFile file(path);
-    bool writing = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // The dump replaces an older one only when complete: a read that stops keeps the older file.
+    SafeFile file(path);
+    bool writing = file.open(QIODevice::WriteOnly);
     if (!writing)
-        status.SetStatusBarGeneral(cantSave);
+        status.SetStatusBarGeneral(cantSave + QStringLiteral(": ") + file.result().reason);
 
     std::array<uint8_t, kReplyBufferSize> block{};
     int remaining = blockCount;
@@ -238,19 +239,24 @@ bool DumpEeprom(UsbTransport& usb, StatusSink& status, const QString& path) {
             status.SetStatusBarGeneral(Msg(DeviceMsg::EepromReadError) + QStringLiteral(" Position ") +
                                        QString::number(position) + QStringLiteral("%, err ") +
                                        QString::number(got));
-            file.close();
+            file.cancel();
             return false;
         }
         if (writing && file.write(reinterpret_cast<const char*>(block.data()), blockSize) != blockSize) {
             // The dump goes on, as when the file could not be created, but the user is told.
             writing = false;
-            status.SetStatusBarGeneral(cantSave);
+            status.SetStatusBarGeneral(cantSave + QStringLiteral(": ") + file.result().reason);
         }
         status.ProgressSet(position);
         --remaining;
     }
     usb.CloseDevice();
-    file.close();
+    if (writing) {
+        if (const FileResult saved = file.commit(); !saved)
+            status.SetStatusBarGeneral(cantSave + QStringLiteral(": ") + saved.reason);
+    } else {
+        file.cancel();
+    }
     return true;
 }
 

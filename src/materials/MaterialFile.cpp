@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 namespace {
@@ -77,17 +76,16 @@ MaterialFileRead ReadMaterialFile(const QString& path, MaterialParam& block) {
     return MaterialFileRead::Ok;
 }
 
-bool WriteMaterialFile(const QString& path, const MaterialParam& block) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+namespace {
+bool writeMaterialBytes(QIODevice* out, const MaterialParam& block) {
     const auto bytes = materialParamBytes(block);
-    if (file.write(MaterialFileHeader()) != kMaterialFileHeaderSize ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), kMaterialParamSize) != kMaterialParamSize) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return out->write(MaterialFileHeader()) == kMaterialFileHeaderSize &&
+           out->write(reinterpret_cast<const char*>(bytes.data()), kMaterialParamSize) == kMaterialParamSize;
+}
+} // namespace
+
+FileResult WriteMaterialFile(const QString& path, const MaterialParam& block) {
+    return WriteFileSafely(path, [&block](QIODevice* out) { return writeMaterialBytes(out, block); });
 }
 
 bool LoadMaterialParamFile(MaterialFileContext& context, MaterialParam& block) {
@@ -144,12 +142,14 @@ bool SaveMaterialParamFile(MaterialFileContext& context, const MaterialParam& bl
 
         // The file is written beside its final name and takes that name only when complete, so a
         // refused or short write leaves no partial file (and an older file stays as it was).
-        QSaveFile file(path);
+        SafeFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
-            const PromptButton answer = box(
-                prompter, Msg(MaterialMsg::CantCreate) + QDir::toNativeSeparators(path) + QLatin1Char('"'),
-                ApplicationTitle, {PromptButton::Abort, PromptButton::Retry, PromptButton::Ignore},
-                PromptButton::Ignore);
+            const PromptButton answer =
+                box(prompter,
+                    Msg(MaterialMsg::CantCreate) + QDir::toNativeSeparators(path) + QLatin1Char('"') +
+                        QLatin1Char('\n') + file.result().reason,
+                    ApplicationTitle, {PromptButton::Abort, PromptButton::Retry, PromptButton::Ignore},
+                    PromptButton::Ignore);
             if (answer == PromptButton::Retry) {
                 name = path;
                 continue;
@@ -157,15 +157,12 @@ bool SaveMaterialParamFile(MaterialFileContext& context, const MaterialParam& bl
             if (answer != PromptButton::Ignore)
                 return false;
         }
-        const auto bytes = materialParamBytes(block);
-        const bool written = file.isOpen() && file.write(MaterialFileHeader()) == kMaterialFileHeaderSize &&
-                             file.write(reinterpret_cast<const char*>(bytes.data()), kMaterialParamSize) ==
-                                 kMaterialParamSize &&
-                             file.commit();
+        const FileResult written =
+            file.isOpen() && writeMaterialBytes(&file, block) ? file.commit() : file.result();
         if (!written) {
-            if (file.isOpen())
-                file.cancelWriting();
-            box(prompter, Msg(MaterialMsg::WriteError) + QDir::toNativeSeparators(path) + QLatin1Char('"'),
+            box(prompter,
+                Msg(MaterialMsg::WriteError) + QDir::toNativeSeparators(path) + QLatin1Char('"') +
+                    QLatin1Char('\n') + file.result().reason,
                 ApplicationTitle, {PromptButton::Ok});
             return false;
         }

@@ -2,6 +2,7 @@
 // The material parameter file "MaterialsParam.bin": a 76-byte Windows-1251 header (a Russian and
 // an English line) followed by the 272-byte block, and the load and save procedures of the
 // materials window with their message boxes.
+#include "core/SafeFile.h"
 #include "materials/MaterialParam.h"
 
 #include <QByteArray>
@@ -23,9 +24,9 @@ enum class MaterialFileRead { Ok, OpenFailed, Short, InvalidHeader };
 // Reads the header and the block. The block changes only when the whole file was read: a failure
 // never leaves bytes of the file in it. Bytes after the block are not looked at.
 MaterialFileRead ReadMaterialFile(const QString& path, MaterialParam& block);
-// Writes header and block as a new file that replaces `path` only once it is complete; false (and
-// `path` as it was) when it cannot be written whole.
-bool WriteMaterialFile(const QString& path, const MaterialParam& block);
+// Writes header and block as a new file that replaces `path` only once it is complete; a failure
+// (with the system's reason) leaves `path` as it was.
+FileResult WriteMaterialFile(const QString& path, const MaterialParam& block);
 
 // What the two procedures need of the program: the questions, the status line, the settings file
 // (Config/LastReadPath; may be null) and the filters of the file dialogs.

@@ -5,7 +5,6 @@
 #include "project/Workspace.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 constexpr QChar kLineMark(0x0001);
@@ -232,18 +231,10 @@ CommentFile ReadCommentFile(const QString& path) {
     return CommentFile::fromBytes(file.readAll());
 }
 
-bool WriteCommentFile(const QString& path, const CommentFile& file) {
+FileResult WriteCommentFile(const QString& path, const CommentFile& file) {
     if (path.isEmpty())
-        return false;
-    const QByteArray bytes = file.toBytes();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (!bytes.isEmpty() && out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+        return FileResult::failure(path, QStringLiteral("no comment file"));
+    return WriteFileSafely(path, file.toBytes(), SafeFile::Durability::WorkspaceOnly);
 }
 
 QString ReadResultComment(int index) {

@@ -12,6 +12,7 @@
 // Lines this program does not know (other sections, other keys, junk, duplicates) are kept as
 // they are when the file is rewritten. Section and key names are compared without regard to
 // letter case; of duplicate keys the first counts.
+#include "core/SafeFile.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -68,7 +69,7 @@ private:
 // Reads the comment file at `path`; a missing or unreadable file reads as empty.
 CommentFile ReadCommentFile(const QString& path);
 // Writes the file completely or not at all. False when it could not be written.
-bool WriteCommentFile(const QString& path, const CommentFile& file);
+FileResult WriteCommentFile(const QString& path, const CommentFile& file);
 
 // The stored comment of archive record `index` (0-based) of the open project, decoded; empty when
 // there is none or the record cannot be read.

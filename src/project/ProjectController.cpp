@@ -35,9 +35,6 @@ FileDialogRequest projectDialog(const QString& fileName) {
     return request;
 }
 
-void writeErrorBox(Prompter& prompter) {
-    boxes::error(prompter, GetLangMessage(QStringLiteral("ErrWriteFile")));
-}
 } // namespace
 
 ProjectController::ProjectController(Prompter& prompter, StatusSink& status, ProjectView& view,
@@ -67,8 +64,8 @@ void ProjectController::ActionNewFileExecute() {
     if (!ProjectFilePath.isEmpty()) {
         switch (boxes::question(prompter_, Msg(MsgNewCommandQuestion))) {
         case PromptButton::Yes:
-            if (!SaveProjectFile(ProjectFilePath, prompter_)) {
-                writeErrorBox(prompter_);
+            if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_); !saved) {
+                ShowWriteError(prompter_, saved);
                 return;
             }
             break;
@@ -163,11 +160,11 @@ void ProjectController::ActionSaveExecute() {
     if (ProjectFilePath.isEmpty())
         return;
     view_.FlushPendingComments();
-    if (SaveProjectFile(ProjectFilePath, prompter_)) {
+    if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_)) {
         NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgProjectSaved));
     } else {
-        writeErrorBox(prompter_);
+        ShowWriteError(prompter_, saved);
     }
 }
 
@@ -180,13 +177,13 @@ void ProjectController::ActionSaveAsExecute() {
     if (chosen.isEmpty())
         return;
     ProjectFilePath = chosen; // stays even when the save fails; Save then writes here
-    if (SaveProjectFile(ProjectFilePath, prompter_)) {
+    if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_)) {
         const QString newName = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgProjectWord) + oldName + Msg(MsgSavedAs) + newName +
                                     QLatin1Char('"'));
     } else {
         NewApplicationTitle(); // the caption names the file that Save will write
-        writeErrorBox(prompter_);
+        ShowWriteError(prompter_, saved);
     }
 }
 

@@ -13,9 +13,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
+#include <optional>
 
 QString ProjectFilePath;
 TProjectHeader ProjectHeader = NewProjectHeader();
@@ -23,10 +23,6 @@ TProjectHeader ProjectHeader = NewProjectHeader();
 namespace boxes = project_boxes;
 
 namespace {
-
-// Unbuffered: a buffered file can lose a short write at its final flush without reporting it,
-// so every write is made and checked at once.
-constexpr QIODevice::OpenMode kWriteUnbuffered = QIODevice::WriteOnly | QIODevice::Unbuffered;
 
 QString commentPathIn(const QString& workspace) {
     return joinPath(workspace, QLatin1String(kCommentFileName));
@@ -97,16 +93,16 @@ bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clo
 
     const TProjectHeader header = NewProjectHeader();
     ResetMergeCounters();
-    {
-        QSaveFile file(path);
-        const QByteArray bytes = ProjectHeaderBytes(header);
-        if (!file.open(kWriteUnbuffered) || file.write(bytes) != bytes.size() || !file.commit())
-            return false;
-    }
-    QSaveFile comment(commentPathIn(WorkspaceDir));
-    QSaveFile archive(archivePathIn(WorkspaceDir));
-    if (!comment.open(kWriteUnbuffered) || !archive.open(kWriteUnbuffered) || !comment.commit())
+    if (const FileResult written = WriteFileSafely(path, ProjectHeaderBytes(header)); !written) {
+        ShowWriteError(prompter, written);
         return false;
+    }
+    SafeFile comment(commentPathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
+    SafeFile archive(archivePathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
+    if (!comment.open(QIODevice::WriteOnly) || !archive.open(QIODevice::WriteOnly) || !comment.commit()) {
+        boxes::notice(prompter, Msg(MsgCantCreateTemp));
+        return false;
+    }
     if (!archive.commit()) {
         closeDamagedPrevious(prompter);
         return false;
@@ -146,8 +142,8 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
 
     // The blocks go to new files beside the workspace files; those are replaced only when both
     // blocks were copied completely.
-    QSaveFile comment(commentPathIn(WorkspaceDir));
-    if (!comment.open(kWriteUnbuffered)) {
+    SafeFile comment(commentPathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
+    if (!comment.open(QIODevice::WriteOnly)) {
         boxes::notice(prompter, Msg(MsgCantCreateTemp));
         return false;
     }
@@ -156,8 +152,8 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
         boxes::notice(prompter, Msg(MsgCantCopyProject));
         return false;
     }
-    QSaveFile archive(archivePathIn(WorkspaceDir));
-    if (!archive.open(kWriteUnbuffered)) {
+    SafeFile archive(archivePathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
+    if (!archive.open(QIODevice::WriteOnly)) {
         boxes::notice(prompter, Msg(MsgCantCreateTemp));
         return false;
     }
@@ -201,32 +197,48 @@ bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString&
     return WriteProjectFileData(out, written, &comment, comment.size(), &archive, archive.size());
 }
 
-bool SaveProjectFile(const QString& path, Prompter& prompter) {
-    // The target is replaced only by commit(), after every byte has been written.
-    QSaveFile out(path);
-    while (!out.open(kWriteUnbuffered)) {
+FileResult SaveProjectFile(const QString& path, Prompter& prompter) {
+    // The target is replaced only by commit(), after every byte has been written and synced.
+    std::optional<SafeFile> file;
+    for (;;) {
+        file.emplace(path);
+        if (file->open(QIODevice::WriteOnly))
+            break;
         const QString text = GetLangMessage(QStringLiteral("ErrSaveFile1")) + QLatin1Char('"') + path +
-                             QLatin1Char('"') + GetLangMessage(QStringLiteral("ErrSaveFile2"));
+                             QLatin1Char('"') + GetLangMessage(QStringLiteral("ErrSaveFile2")) +
+                             QLatin1Char('\n') + file->result().reason;
         if (askRetryCancel(prompter, text, ApplicationTitle) != PromptButton::Retry)
-            return false;
+            return file->result();
     }
+    SafeFile& out = *file;
     const qint64 commentLength = QFileInfo(CommentStoreFile).size();
     {
         // A read may still be merging (the window closes during it): the header's record count
         // and the archive are taken together, with no append between them.
         const auto hold = HoldArchiveAppends();
         if (!WriteProjectTo(&out, ProjectHeader, CommentStoreFile, ArchiveFile)) {
-            out.cancelWriting();
-            return false;
+            FileResult failed = out.result();
+            if (failed.ok)
+                failed = FileResult::failure(path, Msg(MsgCantReadWorkspace));
+            out.cancel();
+            return failed;
         }
     }
-    if (!out.commit())
-        return false;
+    const FileResult committed = out.commit();
+    if (!committed)
+        return committed;
     std::memcpy(ProjectHeader.version, "1.00", 4);
     ProjectHeader.commentLength = uint32_t(commentLength);
     ProjectHeader.modified = 0;
     projectView().MarkHistoryModified();
-    return true;
+    return committed;
+}
+
+void ShowWriteError(Prompter& prompter, const FileResult& result) {
+    QString text = GetLangMessage(QStringLiteral("ErrWriteFile"));
+    if (!result.ok)
+        text += QLatin1Char('\n') + result.text();
+    boxes::error(prompter, text);
 }
 
 PromptButton AskSaveChanges(Prompter& prompter) {
@@ -234,10 +246,12 @@ PromptButton AskSaveChanges(Prompter& prompter) {
         return PromptButton::No;
     projectView().FlushPendingComments();
     const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
-    if (answer == PromptButton::Yes && !SaveProjectFile(ProjectFilePath, prompter)) {
-        // The changes are not on disk: the command that asked must not go on and drop them.
-        boxes::error(prompter, GetLangMessage(QStringLiteral("ErrWriteFile")));
-        return PromptButton::Cancel;
+    if (answer == PromptButton::Yes) {
+        if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter); !saved) {
+            // The changes are not on disk: the command that asked must not go on and drop them.
+            ShowWriteError(prompter, saved);
+            return PromptButton::Cancel;
+        }
     }
     return answer;
 }

@@ -9,6 +9,7 @@
 // so a failure leaves the project that was open before as it was.
 #include "core/Clock.h"
 #include "core/Prompter.h"
+#include "core/SafeFile.h"
 #include "project/ProjectHeader.h"
 
 #include <QString>
@@ -34,9 +35,12 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
                      qint64* ignoredBytes = nullptr);
 // "The project file holds N bytes beyond its declared content: ..." in the current language.
 QString IgnoredBytesText(qint64 ignoredBytes);
-// Packs the workspace files into the project file at path. True when the file was written
-// completely; on false the file at path is exactly as it was before.
-bool SaveProjectFile(const QString& path, Prompter& prompter);
+// Packs the workspace files into the project file at path. Success when the file was written
+// completely and synced; on failure (with the system's reason) the file at path is exactly as it
+// was before.
+FileResult SaveProjectFile(const QString& path, Prompter& prompter);
+// The box of a failed save: "ErrWriteFile", and on a second line the file and the reason.
+void ShowWriteError(Prompter& prompter, const FileResult& result);
 // Packs header + comment file + archive into `out` (the header's modified flag written as 0 and
 // its comment length as the comment file's size). False on any read or write failure.
 bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString& commentFile,

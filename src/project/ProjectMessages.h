@@ -22,6 +22,8 @@ inline constexpr MsgPair MsgCantCopyProject{
     "Can't copy project file data to temporary file.\nContinue is not impossible."};
 inline constexpr MsgPair MsgDataChanged{"Данные были изменены. Сохранить изменения?",
                                         "Data has changed. Do you want to save changes?"};
+inline constexpr MsgPair MsgCantReadWorkspace{"Не удалось прочитать файлы проекта во временной папке",
+                                              "The project's files in the temporary folder cannot be read"};
 inline constexpr MsgPair MsgCantOpenFile{"Не могу открыть файл ", "Can not open file "};
 inline constexpr MsgPair MsgCantDeleteFile{"Не могу удалить файл ", "Can not delete file "};
 inline constexpr MsgPair MsgCantRenameFile{"Не могу переименовть файл ", "Can not rename file "};

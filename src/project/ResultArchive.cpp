@@ -10,7 +10,10 @@
 
 #include <QDateTime>
 #include <QFile>
+
 #include <QHashFunctions>
+#include <cerrno>
+#include <cstdio>
 
 #include <array>
 #include <cstring>
@@ -190,14 +193,14 @@ int replaceArchive(QFile& source, QFile& target, Prompter& prompter) {
     target.close();
     const QString path = source.fileName();
     const QString temp = target.fileName();
-    while (!QFile::remove(path)) {
-        if (!retry(prompter, Msg(MsgCantDeleteFile) + quoted(path)))
-            return ArchiveRewriteCancelled; // the new archive stays beside the old one
-    }
-    while (!QFile::rename(temp, path)) {
+    // The new archive takes the old one's name in one step (no moment without an archive); when
+    // that cannot be done, the old archive stays and the new one is dropped.
+    while (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         if (!retry(prompter, Msg(MsgCantRenameFile) + QLatin1Char('"') + temp + Msg(MsgRenameTo) + path +
-                                 QLatin1Char('"')))
-            return ArchiveRewriteCancelled; // the archive now exists only under the temporary name
+                                 QLatin1Char('"') + QLatin1Char('\n') + qt_error_string(errno))) {
+            QFile::remove(temp);
+            return ArchiveRewriteCancelled;
+        }
     }
     InvalidateArchiveIndex();
     return ArchiveRewriteDone;

@@ -1,5 +1,7 @@
 #include "project/UndoHistory.h"
 
+#include "core/SafeFile.h"
+
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/StatusSink.h"
@@ -11,7 +13,6 @@
 #include "project/Workspace.h"
 
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -39,32 +40,19 @@ constexpr CaptionPairs kDeleteCaptions{{"Удаление строк отмен�
 // forced to the disk (which would cost more than the whole step). Dropped unless committed.
 class StagedFile {
 public:
-    explicit StagedFile(const QString& target) : target_(target), temp_(target + QStringLiteral(".XXXXXX")) {}
+    explicit StagedFile(const QString& target) : file_(target, SafeFile::Durability::WorkspaceOnly) {}
 
     bool write(const QByteArray& bytes) {
-        if (!temp_.open() || temp_.write(bytes) != bytes.size() || !temp_.flush())
-            return false;
-        temp_.close();
-        return temp_.error() == QFileDevice::NoError;
+        return file_.open(QIODevice::WriteOnly) && file_.write(bytes) == bytes.size();
     }
     bool write(const Snapshot& snapshot) {
-        if (!temp_.open() || !WriteSnapshotTo(&temp_, snapshot) || !temp_.flush())
-            return false;
-        temp_.close();
-        return temp_.error() == QFileDevice::NoError;
+        return file_.open(QIODevice::WriteOnly) && WriteSnapshotTo(&file_, snapshot) && file_.result();
     }
     // Replaces the target in one step (the old file stays when this fails).
-    bool commit() {
-        if (std::rename(QFile::encodeName(temp_.fileName()).constData(),
-                        QFile::encodeName(target_).constData()) != 0)
-            return false;
-        temp_.setAutoRemove(false);
-        return true;
-    }
+    bool commit() { return bool(file_.commit()); }
 
 private:
-    QString target_;
-    QTemporaryFile temp_;
+    SafeFile file_;
 };
 
 QString seriesFile(const char* series, int index) {

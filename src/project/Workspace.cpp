@@ -1,5 +1,7 @@
 #include "project/Workspace.h"
 
+#include "core/SafeFile.h"
+
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
@@ -9,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -220,9 +221,7 @@ void WriteWorkspaceState(const WorkspaceState& state) {
     }
     QByteArray text = "path=" + state.projectPath.toUtf8() + "\nmodified=" + (state.modified ? "1" : "0") +
                       "\nheader=" + state.header.toHex() + "\n";
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-        file.commit();
+    WriteFileSafely(path, text, SafeFile::Durability::WorkspaceOnly);
 }
 
 bool ReadWorkspaceState(const QString& folder, WorkspaceState& state) {

@@ -2,6 +2,8 @@
 
 #include "report/ReportPainter.h"
 
+#include "core/SafeFile.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <gif_lib.h>
 
@@ -19,26 +20,20 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kPdfDpi = 600;
 
-// Writes one file through QSaveFile: committed only when `write` succeeded.
+// Writes one file through the safe writer: put in place only when `write` and every write,
+// the sync and the rename succeeded.
 ReportWriteResult saveWith(const QString& path, const std::function<bool(QIODevice*)>& write) {
     ReportWriteResult result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("cannot create \"%1\": %2").arg(path, file.errorString());
-        return result;
-    }
-    if (!write(&file)) {
-        file.cancelWriting();
-        result.error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
-        return result;
-    }
-    if (!file.commit()) {
-        result.error = QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+    const FileResult written = WriteFileSafely(path, write);
+    if (!written) {
+        result.error = QStringLiteral("cannot write \"%1\": %2").arg(path, written.reason);
         return result;
     }
     result.ok = true;
@@ -183,31 +178,47 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
         result.error = QStringLiteral("no page to export");
         return result;
     }
+    // Every page is made complete beside its name first; the older pictures are replaced only
+    // when all of them are, so a failed export leaves every older file as it was.
     const QStringList names = ReportImageFileNames(path, int(pages.size()));
+    std::vector<std::unique_ptr<SafeFile>> staged;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const QImage image = RenderReportPage(report, pages.at(i), dpi);
-        const ReportWriteResult one = saveWith(names.at(i), [&](QIODevice* device) {
+        auto file = std::make_unique<SafeFile>(names.at(i));
+        bool written = file->open(QIODevice::WriteOnly);
+        if (written) {
             switch (format) {
             case ReportImageFormat::Gif:
-                return WriteGif(image, device);
+                written = WriteGif(image, file.get());
+                break;
             case ReportImageFormat::Bmp:
-                return image.save(device, "BMP");
+                written = image.save(file.get(), "BMP");
+                break;
             case ReportImageFormat::Png:
-                return image.save(device, "PNG");
+                written = image.save(file.get(), "PNG");
+                break;
             case ReportImageFormat::Jpeg:
-                return image.save(device, "JPEG", jpegQuality);
+                written = image.save(file.get(), "JPEG", jpegQuality);
+                break;
             }
-            return false;
-        });
-        if (!one.ok) {
-            for (const QString& written : std::as_const(result.files))
-                QFile::remove(written);
-            result.files.clear();
-            result.error = one.error;
+        }
+        const FileResult finished = written ? file->finish() : file->result();
+        if (!written || !finished) {
+            const QString reason =
+                finished.ok ? QStringLiteral("the picture could not be written") : finished.reason;
+            result.error = QStringLiteral("cannot write \"%1\": %2").arg(names.at(i), reason);
             return result;
         }
-        result.files.append(one.files);
+        staged.push_back(std::move(file));
     }
+    std::vector<SafeFile*> files;
+    for (const auto& file : staged)
+        files.push_back(file.get());
+    if (const FileResult put = CommitTogether(files); !put) {
+        result.error = QStringLiteral("cannot write \"%1\": %2").arg(put.path, put.reason);
+        return result;
+    }
+    result.files = names;
     result.ok = true;
     return result;
 }

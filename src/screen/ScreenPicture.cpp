@@ -1,6 +1,7 @@
 #include "screen/ScreenPicture.h"
 
-#include <QFile>
+#include "core/SafeFile.h"
+
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -23,11 +24,12 @@ bool SaveScreenPicture(const QImage& picture, const QString& path, QString* erro
     QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
         format = "bmp";
-    QImageWriter writer(path, format);
-    if (writer.write(picture))
-        return true;
-    if (error)
-        *error = writer.errorString();
-    QFile::remove(path);
-    return false;
+    // An older picture of the name stays as it was unless the new one is complete.
+    const FileResult written = WriteFileSafely(path, [&](QIODevice* out) {
+        QImageWriter writer(out, format);
+        return writer.write(picture);
+    });
+    if (!written && error)
+        *error = written.reason;
+    return bool(written);
 }

@@ -1,5 +1,7 @@
 #include "settings/SettingsIni.h"
 
+#include "core/SafeFile.h"
+
 #include "core/Cp1251.h"
 
 #include <QDateTime>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -322,18 +323,22 @@ bool storeIni(const QString& path, const IniText& ini, size_t* contentHash = nul
     // A read-only file is refused even where the folder would allow replacing it.
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
+    // The settings hold the user's project paths: readable by the user alone. A folder that takes
+    // no temporary file (a program folder the user may only write the INI in) gets the file
+    // written in place, its older bytes kept until the new ones are complete.
+    SafeFile file(path);
+    file.setPermissions(0600);
+    file.setInPlaceFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = encode(ini);
     if (contentHash)
         *contentHash = qHash(bytes);
     if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
-    return file.commit();
+    return bool(file.commit());
 }
 
 } // namespace

@@ -175,7 +175,8 @@ TEST_F(ControllerTest, SaveFailureShowsTheWriteErrorAndKeepsTheFile) {
     prompter_.answer(PromptButton::Ok);
     controller_->ActionSaveExecute();
     const auto& box = prompter_.asked().last();
-    EXPECT_EQ(box.text, QStringLiteral("Write error"));
+    EXPECT_EQ(box.text, QStringLiteral("Write error\n") + ProjectFilePath + QStringLiteral(": ") +
+                            QStringLiteral("The project's files in the temporary folder cannot be read"));
     EXPECT_EQ(box.buttons, QList<PromptButton>{PromptButton::Ok});
     EXPECT_EQ(readFileBytes(ProjectFilePath), a);
     EXPECT_EQ(ProjectHeader.modified, 1);

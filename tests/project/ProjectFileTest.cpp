@@ -166,8 +166,9 @@ TEST_F(ProjectFileTest, SaveRetriesATargetThatCannotBeCreated) {
     prompter_.answer(PromptButton::Retry).answer(PromptButton::Cancel);
     EXPECT_FALSE(SaveProjectFile(target, prompter_));
     ASSERT_EQ(prompter_.asked().size(), 2);
-    EXPECT_EQ(prompter_.asked()[0].text,
-              QStringLiteral("Can't save file \"") + target + QStringLiteral("\"\nRetry write attempt?"));
+    // The design's text, then the system's reason on a line of its own.
+    EXPECT_EQ(prompter_.asked()[0].text, QStringLiteral("Can't save file \"") + target +
+                                             QStringLiteral("\"\nRetry write attempt?\nNo such file or directory"));
     EXPECT_EQ(prompter_.asked()[0].defaultButton, PromptButton::Cancel);
 }
 
@@ -227,7 +228,8 @@ TEST_F(ProjectFileTest, AFailedSaveAfterYesKeepsTheProjectOpenAndModified) {
     EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::Cancel);
     ASSERT_EQ(prompter_.asked().size(), 3);
     EXPECT_TRUE(prompter_.asked()[1].text.startsWith(QStringLiteral("Can't save file \""))); // retry box
-    EXPECT_EQ(prompter_.asked()[2].text, QStringLiteral("Write error"));
+    EXPECT_EQ(prompter_.asked()[2].text,
+              QStringLiteral("Write error\n") + ProjectFilePath + QStringLiteral(": No such file or directory"));
     EXPECT_EQ(ProjectHeader.modified, 1);
     EXPECT_EQ(ProjectHeader.recordCount, 2u);
 }

@@ -126,8 +126,8 @@ int runMaterials(const QStringList& args) {
     if (options.action == QLatin1String("read")) {
         if (const int code = exchange(DeviceRequest::MaterialsRead, block, options.waitSeconds))
             return code;
-        if (!WriteMaterialFile(options.file, block))
-            return fileError(options.file, QStringLiteral("cannot write the file"));
+        if (const FileResult written = WriteMaterialFile(options.file, block); !written)
+            return fileError(options.file, QStringLiteral("cannot write the file: ") + written.reason);
         return ExitOk;
     }
     if (options.action == QLatin1String("write")) {

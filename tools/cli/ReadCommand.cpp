@@ -147,8 +147,8 @@ int runRead(const QStringList& args) {
     else if (outcome != DeviceOutcome::Done)
         return session.failureExit(outcome);
 
-    if (!SaveProjectFile(path, prompter))
-        return fileError(path, QStringLiteral("cannot write the project file"));
+    if (const FileResult saved = SaveProjectFile(path, prompter); !saved)
+        return fileError(path, QStringLiteral("cannot write the project file: ") + saved.reason);
     const QString summary =
         QStringLiteral("Read %1, added %2, matched %3\n").arg(ReadCount).arg(AddedCount).arg(MatchCount);
     if (!writeOut((IdentityText(thread.identity()) + QLatin1Char('\n') + summary).toUtf8())) {
