@@ -175,6 +175,7 @@ TEST_F(MaterialsWindowTest, FileLoadObtainsWithoutChanging) {
     start();
     MaterialParam block = DefaultMaterialParam(0);
     block.coefficients[2][1] = 2.5f;
+    MaterialParamUpdateCrcs(block);
     const QString path = dir.file(QStringLiteral("m.bin"));
     ASSERT_TRUE(WriteMaterialFile(path, block));
     TfrmMaterialsParam* window = open();
