@@ -225,16 +225,14 @@ void TfrmMaterialsParam::fillGridFromTable() {
     markUnreadableCells();
 }
 
-bool TfrmMaterialsParam::markUnreadableCells() {
+void TfrmMaterialsParam::markUnreadableCells() {
     const bool filling = filling_;
     filling_ = true; // colouring a cell is no change of the user's
-    bool all = true;
     for (int row = 1; row < MaterialTable::kRows; ++row)
         for (int column = 1; column < MaterialTable::kColumns; ++column) {
             QTableWidgetItem* item = StringGrid1->item(row, column);
             // An empty table (nothing obtained yet) has nothing to read.
             const bool unreadable = !notObtained_ && !table_.coefficient(column, row);
-            all = all && !unreadable;
             const QString tip = unreadable ? Msg(MsgUnreadableTip) : QString();
             if (item->toolTip() == tip)
                 continue;
@@ -245,7 +243,6 @@ bool TfrmMaterialsParam::markUnreadableCells() {
                 item->setBackground(row < kFixedRows ? palette().button() : QBrush());
         }
     filling_ = filling;
-    return all;
 }
 
 bool TfrmMaterialsParam::coefficientsReadable() {
@@ -413,8 +410,8 @@ void TfrmMaterialsParam::closeEvent(QCloseEvent* event) {
         const PromptButton answer = form_.prompter().messageBox(request);
         if (answer == PromptButton::Yes) {
             if (!btnToDeviceClick()) {
-                // The edits are not in the instrument: the window stays, changed, and the reason
-                // is on the status line (or was the box just answered).
+                // The edits are not in the instrument: the window stays open and changed; the
+                // reason is on the status line or in the box just shown.
                 event->ignore();
                 return;
             }

@@ -61,8 +61,8 @@ private:
     void fillGridFromTable();
     // Grid and buttons laid out for the current size: the grid takes all room above the buttons.
     void layoutWidgets();
-    // Marks each coefficient cell whose text cannot be read; true when there is none.
-    bool markUnreadableCells();
+    // Marks each coefficient cell whose text cannot be read (colour and tool tip).
+    void markUnreadableCells();
     // Refuses (with a box naming the values) while a coefficient cannot be read.
     bool coefficientsReadable();
     void StringGridCellChanged(QTableWidgetItem* item);
