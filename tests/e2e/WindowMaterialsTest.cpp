@@ -138,6 +138,42 @@ TEST_F(WindowMaterials, FailuresEndTheWait) {
     EXPECT_TRUE(form->messages.last().startsWith(QStringLiteral("Exchange with the device failed")));
 }
 
+// Close -> Yes while another exchange (the screen window's read) runs: the write cannot start, so
+// the window stays open and changed and says why.
+TEST_F(WindowMaterials, CloseDuringAnotherExchangeStaysOpen) {
+    TfrmMaterialsParam* window = start(kTable);
+    ASSERT_TRUE(click(window->btnFromDevice));
+    window->StringGrid1->item(3, 0)->setText(QStringLiteral("X"));
+    ASSERT_TRUE(window->changed());
+    form->messages.clear();
+    bool closed = true;
+    bool tried = false;
+    QTimer during;
+    during.setInterval(1);
+    QObject::connect(&during, &QTimer::timeout, form.get(), [&] {
+        if (!form->deviceRequestRunning())
+            return;
+        during.stop();
+        tried = true;
+        prompter.answer(PromptButton::Yes);
+        closed = window->close();
+    });
+    during.start();
+    form->ActionScreenshot->trigger(); // reads the display at once
+    during.stop();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(closed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(frmMaterialsParam, window);
+    EXPECT_TRUE(window->changed());
+    EXPECT_TRUE(form->messages.contains(
+        QStringLiteral("Another exchange with the instrument is running; try again when it ends")))
+        << form->messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(form->messages.contains(QStringLiteral("Write material parameters to the instrument")));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 // A file whose checksums do not match is shown after a warning, and goes to the instrument only
 // when the user says so (with fresh checksums then).
 TEST_F(WindowMaterials, DamagedFileAsksBeforeSending) {
