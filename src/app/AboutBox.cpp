@@ -183,10 +183,7 @@ void TAboutBox::FormActivate() {
 }
 
 void TAboutBox::LabelEMailClick(QLabel* label) {
-    // Passed as it is, without encoding.
-    QDesktopServices::openUrl(
-        QUrl(QStringLiteral("mailto:") + label->text() + QStringLiteral("?Subject=") + ApplicationTitle,
-             QUrl::TolerantMode));
+    QDesktopServices::openUrl(aboutMailUrl(label->text(), ApplicationTitle));
 }
 
 void TAboutBox::LabelWWWClick() {

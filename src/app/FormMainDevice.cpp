@@ -331,8 +331,12 @@ void TForm1::ActionEEPROMReadExecute() {
 // is the window's only until the wait has ended (a wait abandoned at the program's end leaves it
 // with the thread, which ends before the window goes).
 DeviceOutcome TForm1::RunScreenRead(ScreenBuffer& buffer) {
-    if (closing_ || deviceRequestRunning() || !deviceThread())
+    if (closing_ || !deviceThread())
         return DeviceOutcome::Abandoned;
+    if (deviceRequestRunning()) {
+        SetStatusBarGeneral(Msg(MsgDeviceBusy)); // nothing was asked of the instrument
+        return DeviceOutcome::Abandoned;
+    }
     DeviceLink& link = device();
     link.thread->setScreenBuffer(&buffer);
     const DeviceOutcome outcome = RunWindowDeviceRequest(DeviceRequest::ScreenRead);

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "device/DeviceEvents.h"
+#include "device/LibUSB.h"
 #include "device/USBThread.h"
 #include "lang/LangFiles.h"
 #include "materials/MaterialFile.h"
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 
 MaterialParam MaterialParamBlock{};
@@ -33,13 +35,18 @@ const MsgPair MsgClose{"Закрыть", "Close"};
 const MsgPair MsgReading{"Чтение параметров материалов из прибора",
                          "Reading material parameters from the instrument"};
 const MsgPair MsgMaterialsReadFromDevice{"Параметры материалов считаны из прибора",
-                                "Material parameters are read from the instrument"};
+                                         "Material parameters are read from the instrument"};
 const MsgPair MsgWriting{"Запись параметров материалов в прибор",
                          "Write material parameters to the instrument"};
 const MsgPair MsgWrittenToDevice{"Параметры материалов записаны в прибор",
                                  "Material parameters are stored in the instrument"};
 const MsgPair MsgDefaults{"Таблица заполнена параметрами материалов по умолчанию",
                           "The table is populated with the default material settings"};
+const MsgPair MsgNotWritten{"Параметры материалов не записаны в прибор",
+                            "Material parameters are not written to the instrument"};
+const MsgPair MsgSendDamaged{"Всё равно записать эту таблицу в прибор?",
+                             "Write this table to the instrument all the same?"};
+const MsgPair MsgUnreadableTip{"Не читается как число", "Cannot be read as a number"};
 const MsgPair MsgSaveChanges{"Параметры были изменены. Записать изменения в прибор?",
                              "Parameters was changed. Save parameters to device?"};
 
@@ -51,6 +58,11 @@ constexpr int kButtonWidth = 89;
 constexpr int kButtonHeight = 25;
 constexpr int kFixedRows = 3; // the header and materials 1 and 2
 constexpr int kClientHeight = 262;
+constexpr int kGridTop = 8;
+constexpr int kButtonsBelowGrid = 80; // from the grid's foot to the window's: two rows of buttons
+constexpr int kButtonLeft = 18;
+constexpr int kButtonGap = 15;
+const QColor kUnreadableColor(255, 190, 190);
 
 QRect primaryScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -89,11 +101,11 @@ TfrmMaterialsParam::TfrmMaterialsParam(TForm1& form) : QWidget(&form, Qt::Window
     }
     connect(StringGrid1, &QTableWidget::itemChanged, this, &TfrmMaterialsParam::StringGridCellChanged);
 
-    auto button = [this](const char* name, int left, int top, void (TfrmMaterialsParam::*handler)()) {
+    auto button = [this](const char* name, int left, int top, auto handler) {
         auto* b = new QPushButton(this);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(left, top, kButtonWidth, kButtonHeight);
-        connect(b, &QPushButton::clicked, this, handler);
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
         return b;
     };
     btnFromDevice = button("btnFromDevice", 18, 196, &TfrmMaterialsParam::btnFromDeviceClick);
@@ -143,17 +155,65 @@ void TfrmMaterialsParam::FillCaptions() {
     table_.setCell(1, 0, QStringLiteral("A0"));
     table_.setCell(2, 0, QStringLiteral("A1"));
     table_.setCell(3, 0, QStringLiteral("A2"));
-    StringGrid1->setColumnWidth(0, kNameWidth);
-    for (int column = 1; column < MaterialTable::kColumns; ++column)
-        StringGrid1->setColumnWidth(column, kValueWidth);
-    const int columns = kNameWidth + 3 * kValueWidth;
-    const int clientWidth = columns + 9;
-    StringGrid1->setGeometry(0, 8, clientWidth, MaterialTable::kRows * kRowHeight + 12);
-    setFixedSize(clientWidth, kClientHeight);
-    const int right = clientWidth - kButtonWidth - btnFromDevice->x();
-    btnDefault->move(right, btnDefault->y());
-    btnClose->move(right, btnClose->y());
+    // Every coefficient is shown in full ("-5.000e-04", never "-5.000e-..."): the value columns
+    // are at least as wide as the widest text "0.000e+00" can give in the grid's font.
+    // The widest digit everywhere and the wider exponent sign make the widest such text.
+    const QFontMetrics metrics = StringGrid1->fontMetrics();
+    QChar digit = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d)
+        if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(digit))
+            digit = QLatin1Char(d);
+    const QChar sign =
+        metrics.horizontalAdvance(QLatin1Char('+')) > metrics.horizontalAdvance(QLatin1Char('-'))
+            ? QLatin1Char('+')
+            : QLatin1Char('-');
+    const QString widest = QStringLiteral("-") + digit + QLocale::system().decimalPoint() +
+                           QString(3, digit) + QLatin1Char('e') + sign + QString(2, digit);
+    const int textMargin =
+        StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1;
+    valueWidth_ = std::max(kValueWidth, metrics.horizontalAdvance(widest) + 2 * textMargin + 2);
+    // Buttons as wide as their longest caption needs, at least the design width.
+    buttonWidth_ = kButtonWidth;
+    for (QPushButton* b : {btnFromDevice, btnToDevice, btnFromFile, btnToFile, btnDefault, btnClose})
+        buttonWidth_ = std::max(buttonWidth_, b->sizeHint().width());
+    const int gridWidth = kNameWidth + 3 * valueWidth_ + 9;
+    const int buttonsWidth = 2 * kButtonLeft + 3 * buttonWidth_ + 2 * kButtonGap;
+    // The design size (339 x 262 with the design fonts) is the smallest; the window can grow.
+    setMinimumSize(std::max(gridWidth, buttonsWidth), kClientHeight);
+    resize(minimumSize());
+    layoutWidgets();
     fillGridFromTable();
+}
+
+void TfrmMaterialsParam::layoutWidgets() {
+    const int w = width();
+    const int h = height();
+    const int gridHeight = h - kGridTop - kButtonsBelowGrid;
+    StringGrid1->setGeometry(0, kGridTop, w, gridHeight);
+    // The name column takes what the value columns leave; the rows share the height.
+    const int frame = 2 * StringGrid1->frameWidth();
+    StringGrid1->setColumnWidth(0, std::max(kNameWidth, w - frame - 3 * valueWidth_ - 1));
+    for (int column = 1; column < MaterialTable::kColumns; ++column)
+        StringGrid1->setColumnWidth(column, valueWidth_);
+    const int rowHeight = std::max(kRowHeight, (gridHeight - frame - 1) / MaterialTable::kRows);
+    for (int row = 0; row < MaterialTable::kRows; ++row)
+        StringGrid1->setRowHeight(row, rowHeight);
+
+    const int top1 = gridHeight + kGridTop + (196 - 182);
+    const int top2 = top1 + (228 - 196);
+    const int middle = kButtonLeft + buttonWidth_ + kButtonGap;
+    const int right = w - buttonWidth_ - kButtonLeft;
+    btnFromDevice->setGeometry(kButtonLeft, top1, buttonWidth_, kButtonHeight);
+    btnToDevice->setGeometry(kButtonLeft, top2, buttonWidth_, kButtonHeight);
+    btnFromFile->setGeometry(middle, top1, buttonWidth_, kButtonHeight);
+    btnToFile->setGeometry(middle, top2, buttonWidth_, kButtonHeight);
+    btnDefault->setGeometry(right, top1, buttonWidth_, kButtonHeight);
+    btnClose->setGeometry(right, top2, buttonWidth_, kButtonHeight);
+}
+
+void TfrmMaterialsParam::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutWidgets();
 }
 
 void TfrmMaterialsParam::fillGridFromTable() {
@@ -162,6 +222,42 @@ void TfrmMaterialsParam::fillGridFromTable() {
         for (int column = 0; column < MaterialTable::kColumns; ++column)
             StringGrid1->item(row, column)->setText(table_.cell(column, row));
     filling_ = false;
+    markUnreadableCells();
+}
+
+void TfrmMaterialsParam::markUnreadableCells() {
+    const bool filling = filling_;
+    filling_ = true; // colouring a cell is no change of the user's
+    for (int row = 1; row < MaterialTable::kRows; ++row)
+        for (int column = 1; column < MaterialTable::kColumns; ++column) {
+            QTableWidgetItem* item = StringGrid1->item(row, column);
+            // An empty table (nothing obtained yet) has nothing to read.
+            const bool unreadable = !notObtained_ && !table_.coefficient(column, row);
+            const QString tip = unreadable ? Msg(MsgUnreadableTip) : QString();
+            if (item->toolTip() == tip)
+                continue;
+            item->setToolTip(tip);
+            if (unreadable)
+                item->setBackground(kUnreadableColor);
+            else
+                item->setBackground(row < kFixedRows ? palette().button() : QBrush());
+        }
+    filling_ = filling;
+}
+
+bool TfrmMaterialsParam::coefficientsReadable() {
+    markUnreadableCells();
+    const std::vector<MaterialCell> cells = UnreadableCoefficients(table_);
+    if (cells.empty())
+        return true;
+    MessageBoxRequest request;
+    request.text = UnreadableCoefficientsText(table_, cells);
+    request.caption = ApplicationTitle;
+    request.buttons = {PromptButton::Ok};
+    request.icon = PromptIcon::Warning;
+    form_.prompter().messageBox(request);
+    StringGrid1->setCurrentCell(cells.front().row, cells.front().column);
+    return false;
 }
 
 void TfrmMaterialsParam::StringGridCellChanged(QTableWidgetItem* item) {
@@ -170,6 +266,8 @@ void TfrmMaterialsParam::StringGridCellChanged(QTableWidgetItem* item) {
     table_.setCell(item->column(), item->row(), item->text());
     if (!notObtained_)
         changed_ = true;
+    if (item->column() > 0)
+        markUnreadableCells();
 }
 
 // No cell stays highlighted once the grid loses the focus (its own cell editor aside).
@@ -198,31 +296,62 @@ bool TfrmMaterialsParam::runDeviceRequest(bool write) {
     waiting_ = false;
     if (outcome == DeviceOutcome::Failed)
         form_.SetStatusBarGeneral(ExchangeFailedText(thread->failureCode()));
+    else if (outcome == DeviceOutcome::Abandoned && form_.deviceWaitCancelled())
+        form_.PrintErrorToStatusBar(LibUSB::notConnectedText());
     return outcome == DeviceOutcome::Done;
 }
 
 void TfrmMaterialsParam::btnFromDeviceClick() {
-    if (DeviceState != DeviceStates::Idle || form_.deviceRequestRunning())
+    if (waiting_)
         return;
+    if (DeviceState != DeviceStates::Idle || form_.deviceRequestRunning()) {
+        form_.SetStatusBarGeneral(Msg(MsgDeviceBusy));
+        return;
+    }
     form_.SetStatusBarGeneral(Msg(MsgReading));
     if (!runDeviceRequest(false))
         return; // the table keeps what it showed
     MaterialParamToForm(MaterialParamBlock, table_);
+    notObtained_ = false;
+    fileDamage_ = {};
     fillGridFromTable();
     changed_ = false;
     form_.SetStatusBarGeneral(Msg(MsgMaterialsReadFromDevice));
-    notObtained_ = false;
 }
 
-void TfrmMaterialsParam::btnToDeviceClick() {
-    if (notObtained_ || DeviceState != DeviceStates::Idle || form_.deviceRequestRunning())
-        return;
+bool TfrmMaterialsParam::btnToDeviceClick() {
+    if (notObtained_ || waiting_)
+        return false;
+    if (DeviceState != DeviceStates::Idle || form_.deviceRequestRunning()) {
+        form_.SetStatusBarGeneral(Msg(MsgDeviceBusy));
+        return false;
+    }
+    // A value that cannot be read would go to the instrument as its column's default.
+    if (!coefficientsReadable()) {
+        form_.SetStatusBarGeneral(Msg(MsgNotWritten));
+        return false;
+    }
+    // A damaged file would be stored with fresh, valid checksums: only when the user says so.
+    if (fileDamage_.any()) {
+        MessageBoxRequest request;
+        request.text = MaterialDamageText(fileDamage_) + QLatin1Char('\n') + Msg(MsgSendDamaged);
+        request.caption = ApplicationTitle;
+        request.buttons = {PromptButton::Yes, PromptButton::No};
+        request.icon = PromptIcon::Warning;
+        request.defaultButton = PromptButton::No;
+        if (form_.prompter().messageBox(request) != PromptButton::Yes) {
+            form_.SetStatusBarGeneral(Msg(MsgNotWritten));
+            return false;
+        }
+    }
     form_.SetStatusBarGeneral(Msg(MsgWriting));
     FormToMaterialParam(table_, MaterialParamBlock);
     if (!runDeviceRequest(true))
-        return; // still changed: the instrument does not hold the table
+        return false; // still changed: the instrument does not hold the table
     changed_ = false;
+    fileDamage_ = {}; // the instrument holds it now, as the user confirmed
     form_.SetStatusBarGeneral(Msg(MsgWrittenToDevice));
+    return true;
 }
 
 void TfrmMaterialsParam::btnFromFileClick() {
@@ -232,12 +361,15 @@ void TfrmMaterialsParam::btnFromFileClick() {
     if (!LoadMaterialParamFile(context, MaterialParamBlock))
         return;
     MaterialParamToForm(MaterialParamBlock, table_);
-    fillGridFromTable();
     notObtained_ = false;
+    fileDamage_ = CheckMaterialParamCrcs(MaterialParamBlock); // told by the load
+    fillGridFromTable();
 }
 
 void TfrmMaterialsParam::btnToFileClick() {
     if (notObtained_ || waiting_)
+        return;
+    if (!coefficientsReadable())
         return;
     FormToMaterialParam(table_, MaterialParamBlock);
     MaterialFileContext context{form_.prompter(), form_, SettingsIni, GetEEPROMbinFilter()};
@@ -248,8 +380,9 @@ void TfrmMaterialsParam::btnDefaultClick() {
     if (waiting_)
         return;
     table_.fillDefaults(LanguageIndex);
-    fillGridFromTable();
     notObtained_ = false;
+    fileDamage_ = {};
+    fillGridFromTable();
     changed_ = true;
     form_.SetStatusBarGeneral(Msg(MsgDefaults));
 }
@@ -276,7 +409,12 @@ void TfrmMaterialsParam::closeEvent(QCloseEvent* event) {
         request.defaultButton = PromptButton::No;
         const PromptButton answer = form_.prompter().messageBox(request);
         if (answer == PromptButton::Yes) {
-            btnToDeviceClick();
+            if (!btnToDeviceClick()) {
+                // The edits are not in the instrument: the window stays open and changed; the
+                // reason is on the status line or in the box just shown.
+                event->ignore();
+                return;
+            }
         } else if (answer != PromptButton::No) {
             event->ignore(); // Cancel (or the box closed otherwise): the window stays open
             return;

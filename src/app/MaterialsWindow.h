@@ -24,7 +24,10 @@ public:
     ~TfrmMaterialsParam() override;
 
     void btnFromDeviceClick();
-    void btnToDeviceClick();
+    // Writes the table to the instrument; false, with the reason shown, when the instrument does
+    // not hold it afterwards (busy, a value that cannot be read, a damaged file not confirmed, a
+    // failed or cancelled exchange).
+    bool btnToDeviceClick();
     void btnFromFileClick();
     void btnToFileClick();
     void btnDefaultClick();
@@ -35,6 +38,9 @@ public:
     // The table was changed since the last read from or write to the instrument.
     bool changed() const { return changed_; }
     const MaterialTable& table() const { return table_; }
+    // The checksums that did not match in the file the table was last loaded from; cleared when
+    // the table is read from the instrument or filled with the defaults.
+    const MaterialParamDamage& fileDamage() const { return fileDamage_; }
 
     QTableWidget* StringGrid1 = nullptr;
     QPushButton* btnFromDevice = nullptr;
@@ -46,12 +52,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
     void FillCaptions();
     void fillGridFromTable();
+    // Grid and buttons laid out for the current size: the grid takes all room above the buttons.
+    void layoutWidgets();
+    // Marks each coefficient cell whose text cannot be read (colour and tool tip).
+    void markUnreadableCells();
+    // Refuses (with a box naming the values) while a coefficient cannot be read.
+    bool coefficientsReadable();
     void StringGridCellChanged(QTableWidgetItem* item);
     void StringGrid1Exit();
     // A request to the exchange thread while the window waits; true when it succeeded.
@@ -59,6 +72,9 @@ private:
 
     TForm1& form_;
     MaterialTable table_;
+    MaterialParamDamage fileDamage_;
+    int buttonWidth_ = 0;
+    int valueWidth_ = 0;
     bool notObtained_ = true;
     bool changed_ = false;
     bool filling_ = false; // the grid is being filled by the program, not typed into

@@ -156,6 +156,10 @@ void TfrmScreenshot::BtnGetPictureClick() {
         layoutForSize();
         pixels_ = ScreenPixels::fromBuffer(buffer_.image);
         RenderScreenImage();
+    } else if (outcome == DeviceOutcome::Done) {
+        // The exchange went well but brought no image: the reading text must not stay as if it
+        // were still under way. (A failed, refused or cancelled request was told by the reader.)
+        status_.SetStatusBarGeneral(Msg(ScreenMsg::NoImage));
     }
     BtnGetPicture->setEnabled(true);
     BtnClose->setEnabled(true);

@@ -82,3 +82,14 @@ AboutContacts readAboutContacts(const QString& path) {
     }
     return contacts;
 }
+
+QUrl aboutMailUrl(const QString& address, const QString& subject) {
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    // Decoded mode: "%", "?" and "#" of the address are encoded rather than read as delimiters.
+    url.setPath(address.trimmed(), QUrl::DecodedMode);
+    // Everything but the unreserved characters encoded, "&", "=" and "+" included.
+    url.setQuery(QStringLiteral("Subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)),
+                 QUrl::StrictMode);
+    return url;
+}

@@ -43,6 +43,10 @@ inline constexpr uint8_t LoadLibrary = 255;
 // failed", followed by ": " and the library's text when a transfer failed (`failureCode` < 0).
 inline constexpr MsgPair MsgExchangeFailed{"Ошибка обмена с прибором", "Exchange with the device failed"};
 QString ExchangeFailedText(int failureCode);
+// A window's request refused because another exchange with the instrument is running.
+inline constexpr MsgPair MsgDeviceBusy{
+    "Идёт другой обмен с прибором; повторите, когда он закончится",
+    "Another exchange with the instrument is running; try again when it ends"};
 
 struct USBThreadTimings {
     int startPauseMs = 1000;

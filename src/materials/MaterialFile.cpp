@@ -122,6 +122,12 @@ bool LoadMaterialParamFile(MaterialFileContext& context, MaterialParam& block) {
         block = read;
         context.status.SetStatusBarGeneral(Msg(MaterialMsg::ReadFromFile) + QFileInfo(path).fileName() +
                                            QLatin1Char('"'));
+        // A damaged block is shown as it is (the user may want to see or mend it), but never
+        // without saying which part is damaged: writing it would store it with fresh checksums.
+        const MaterialParamDamage damage = CheckMaterialParamCrcs(read);
+        if (damage.any())
+            box(prompter, MaterialDamageText(damage) + QLatin1Char('\n') + Msg(MaterialMsg::DamagedLoaded),
+                ApplicationTitle, {PromptButton::Ok});
         return true;
     }
 }

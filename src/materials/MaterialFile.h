@@ -38,7 +38,9 @@ struct MaterialFileContext {
 };
 
 // "From file": open dialog, file checks with their boxes; on success the block holds the file's
-// content and the status line names the file. The caller refills its table.
+// content and the status line names the file. A block whose checksums do not match is loaded as
+// it is after a warning that names the damaged part (CheckMaterialParamCrcs tells the caller).
+// The caller refills its table.
 bool LoadMaterialParamFile(MaterialFileContext& context, MaterialParam& block);
 // "To file": save dialog (".bin" appended and the dialog shown again), create and write with their
 // boxes; the caller has filled the block from its table. No partial file is left behind.
@@ -56,5 +58,9 @@ inline constexpr MsgPair ReadFromFile{"Параметры материалов �
 inline constexpr MsgPair CantCreate{"Не могу создать файл \"", "Can't create file \""};
 inline constexpr MsgPair WrittenToFile{"Параметры материалов записаны в файл \"",
                                        "Material parameters are written to a file \""};
+inline constexpr MsgPair DamagedLoaded{
+    "Таблица показывает файл как есть: проверьте её перед записью в прибор.",
+    "The table shows the file as it is: check it before writing it to the "
+    "instrument."};
 inline constexpr MsgPair WriteError{"Ошибка записи файла\n\"", "File write error.\n\""};
 } // namespace MaterialMsg

@@ -13,7 +13,44 @@ const MsgPair kDefaultNames[kMaterialCount] = {
     {"Без имени-5", "No Name-5"},       {"Без имени-6", "No Name-6"},
 };
 constexpr float kDefaultCoefficients[3] = {0.0f, 1.0f, 0.0f};
+
+const MsgPair MsgDamagedNames{
+    "Файл содержит неверные данные: не сходится контрольная сумма названий материалов.",
+    "This file contains invalid data: the checksum of the material names does not "
+    "match."};
+const MsgPair MsgDamagedCoefficients{
+    "Файл содержит неверные данные: не сходится контрольная сумма коэффициентов.",
+    "This file contains invalid data: the checksum of the coefficients does not "
+    "match."};
+const MsgPair MsgDamagedBoth{
+    "Файл содержит неверные данные: не сходятся контрольные суммы названий материалов и "
+    "коэффициентов.",
+    "This file contains invalid data: the checksums of the material names and of the "
+    "coefficients do not match."};
+const MsgPair MsgUnreadableHead{"Эти значения не читаются как числа:",
+                                "These values cannot be read as numbers:"};
+const MsgPair MsgUnreadableCell{"%1 материала %2: \"%3\"", "%1 of material %2: \"%3\""};
+const MsgPair MsgUnreadableTail{"Исправьте отмеченные ячейки: таблица не записана.",
+                                "Correct the marked cells: the table was not written."};
 } // namespace
+
+MaterialParamDamage CheckMaterialParamCrcs(const MaterialParam& block) {
+    MaterialParamDamage damage;
+    damage.names = block.namesCrc != Crc32Words(block.names, int(sizeof(block.names) / 4));
+    damage.coefficients =
+        block.coefficientsCrc != Crc32Words(block.coefficients, int(sizeof(block.coefficients) / 4));
+    return damage;
+}
+
+QString MaterialDamageText(const MaterialParamDamage& damage) {
+    if (damage.names && damage.coefficients)
+        return Msg(MsgDamagedBoth);
+    if (damage.names)
+        return Msg(MsgDamagedNames);
+    if (damage.coefficients)
+        return Msg(MsgDamagedCoefficients);
+    return {};
+}
 
 void MaterialParamUpdateCrcs(MaterialParam& block) {
     block.namesCrc = Crc32Words(block.names, int(sizeof(block.names) / 4));
@@ -55,6 +92,8 @@ std::optional<float> ParseCoefficient(const QString& text, const QLocale& locale
     const double value = strict.toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
         return std::nullopt;
+    if (value != 0 && float(value) == 0.0f)
+        return std::nullopt; // would be stored as 0
     return float(value);
 }
 
@@ -101,6 +140,32 @@ std::optional<float> MaterialTable::exactCoefficient(int column, int row) const 
     if (!e.present || e.shown != cells_[row][column])
         return std::nullopt;
     return e.value;
+}
+
+std::optional<float> MaterialTable::coefficient(int column, int row, const QLocale& locale) const {
+    if (row < 1 || row >= kRows || column < 1 || column >= kColumns)
+        return std::nullopt;
+    if (const std::optional<float> exact = exactCoefficient(column, row))
+        return exact;
+    return ParseCoefficient(cells_[row][column], locale);
+}
+
+std::vector<MaterialCell> UnreadableCoefficients(const MaterialTable& table, const QLocale& locale) {
+    std::vector<MaterialCell> cells;
+    for (int row = 1; row < MaterialTable::kRows; ++row)
+        for (int column = 1; column < MaterialTable::kColumns; ++column)
+            if (!table.coefficient(column, row, locale))
+                cells.push_back({column, row});
+    return cells;
+}
+
+QString UnreadableCoefficientsText(const MaterialTable& table, const std::vector<MaterialCell>& cells) {
+    QString text = Msg(MsgUnreadableHead);
+    for (const MaterialCell& cell : cells)
+        text += QLatin1Char('\n') + Msg(MsgUnreadableCell)
+                                        .arg(QStringLiteral("A%1").arg(cell.column - 1),
+                                             QString::number(cell.row), table.cell(cell.column, cell.row));
+    return text + QLatin1Char('\n') + Msg(MsgUnreadableTail);
 }
 
 void FormToMaterialParam(const MaterialTable& table, MaterialParam& block, const QLocale& locale) {

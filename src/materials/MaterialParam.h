@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 inline constexpr int kMaterialCount = 8;
 inline constexpr int kMaterialNameSlot = 21; // length byte and 20 characters
@@ -52,10 +53,22 @@ QString DefaultMaterialName(int material, int languageIndex);
 // A block holding the defaults of one language, name bytes behind the lengths zero, CRCs stored.
 MaterialParam DefaultMaterialParam(int languageIndex);
 
+// Which of the block's two checksums do not match the bytes they cover.
+struct MaterialParamDamage {
+    bool names = false;        // offsets 0..167 against the CRC at 168
+    bool coefficients = false; // offsets 172..267 against the CRC at 268
+    bool any() const { return names || coefficients; }
+};
+MaterialParamDamage CheckMaterialParamCrcs(const MaterialParam& block);
+// "This file contains invalid data: the checksum of ... does not match." naming the damaged part;
+// empty for an undamaged block.
+QString MaterialDamageText(const MaterialParamDamage& damage);
+
 // "0.000e+00" with the locale's decimal separator: 1 gives 1.000e+00, 0.5 gives 5.000e-01.
 QString FormatCoefficient(float value, const QLocale& locale = QLocale::system());
 // A decimal number with the locale's decimal separator that a float can hold; nothing for any
-// other text (letters, "nan", "inf", values beyond the float range).
+// other text (letters, "nan", "inf", another decimal separator, values beyond the float range or
+// so small that the float would be 0).
 std::optional<float> ParseCoefficient(const QString& text, const QLocale& locale = QLocale::system());
 
 // The window's table: row 0 the header, rows 1..8 materials 1..8; column 0 the name, columns 1..3
@@ -82,6 +95,9 @@ public:
     const uint8_t* exactName(int row) const;
     // The exact coefficient behind a cell (column 1..3) while it shows the text it was filled with.
     std::optional<float> exactCoefficient(int column, int row) const;
+    // The value a coefficient cell (column 1..3, row 1..8) stands for: its exact value, or its text
+    // read as a number; nothing when the text cannot be read.
+    std::optional<float> coefficient(int column, int row, const QLocale& locale = QLocale::system()) const;
 
 private:
     struct Exact {
@@ -93,6 +109,20 @@ private:
     QString cells_[kRows][kColumns];
     Exact exact_[kRows][kColumns];
 };
+
+// A cell of the table.
+struct MaterialCell {
+    int column = 0;
+    int row = 0;
+    bool operator==(const MaterialCell&) const = default;
+};
+// The coefficient cells whose text cannot be read as a number, row by row. A table with any of
+// them must not be written anywhere: FormToMaterialParam would put the column's default in their
+// place without a word.
+std::vector<MaterialCell> UnreadableCoefficients(const MaterialTable& table,
+                                                 const QLocale& locale = QLocale::system());
+// The message that names those cells and their texts ("A1 of material 4: \"abc\"", one a line).
+QString UnreadableCoefficientsText(const MaterialTable& table, const std::vector<MaterialCell>& cells);
 
 // Fills the block from the table and stores both CRCs. Names: a cell still showing the name it was
 // filled with keeps its slot's bytes; any other is written with at most 20 characters, the bytes

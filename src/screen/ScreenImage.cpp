@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 ScreenPixels::ScreenPixels() {
     for (int x = 0; x < kScreenPixelsWidth; ++x) {
@@ -55,9 +56,17 @@ QString ScreenshotFilePath(const QString& dir, bool autoInc) {
 }
 
 QStringList ScreenshotFileNames(const QString& dir) {
-    QDir folder(dir);
-    return folder.entryList({QStringLiteral("Screenshot*")},
-                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // Only the names the window itself gives its pictures, letter case as written: any other file
+    // of the folder (notes, settings, a "screenshot.png" of the user's own) stays.
+    static const QRegularExpression own(QStringLiteral("^Screenshot([0-9]{6})?\\.bmp$"));
+    const QStringList entries =
+        QDir(dir).entryList({QStringLiteral("Screenshot*.bmp")},
+                            QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive, QDir::Name);
+    QStringList names;
+    for (const QString& name : entries)
+        if (own.match(name).hasMatch())
+            names << name;
+    return names;
 }
 
 QString ShortenPathLabel(const QString& path, int position, int maxWidth,

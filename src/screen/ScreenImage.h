@@ -58,8 +58,8 @@ constexpr uint32_t ArgbToColorRef(uint32_t argb) {
 // 000000 whose file does not exist (the last one, 999999, when all exist).
 QString ScreenshotFilePath(const QString& dir, bool autoInc);
 
-// Names (without folder) of the entries of `dir` that the delete command removes: every file whose
-// name starts with "Screenshot", letter case ignored.
+// Names (without folder) of the files of `dir` that the delete command removes: the window's own
+// pictures "Screenshot.bmp" and "ScreenshotNNNNNN.bmp" (exactly six digits), letter case as written.
 QStringList ScreenshotFileNames(const QString& dir);
 
 // The label text of a path that must fit `maxWidth` as measured by `width`: 5 characters from

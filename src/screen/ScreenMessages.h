@@ -17,5 +17,7 @@ inline constexpr MsgPair Deleted{"Файлы образа экрана удал�
 inline constexpr MsgPair SavedFirst{"Образ экрана прибора считан в файл \"",
                                     "The image display device is read to file \""};
 inline constexpr MsgPair SavedLast{"\" и буфер обмена", "\" and to clipboard"};
+inline constexpr MsgPair NoImage{"Прибор не передал образ экрана",
+                                 "The instrument sent no image of its screen"};
 inline constexpr MsgPair WriteFailed{"Не удалось записать файл", "Cannot write the file"};
 } // namespace ScreenMsg

@@ -116,11 +116,17 @@ TEST_F(DesktopWindowTest, AboutBoxTextsAndContacts) {
         EXPECT_FALSE(box.Comments->isVisible());
 
         UrlRecorder urls;
+        // A project name with the delimiters of a link reaches the mail program as the subject.
+        const QString title = ApplicationTitle;
+        ApplicationTitle = QStringLiteral("Talvo-SB.7 - [A&B=1 #2 50%+]");
         box.LabelEMailClick(box.LabelEMail);
+        ApplicationTitle = title;
         box.LabelWWWClick();
         ASSERT_EQ(urls.urls.size(), 2);
         EXPECT_EQ(urls.urls[0].scheme(), QStringLiteral("mailto"));
-        EXPECT_TRUE(urls.urls[0].toString().startsWith(QStringLiteral("mailto:info@example.org?Subject=")));
+        EXPECT_EQ(urls.urls[0].toString(QUrl::FullyEncoded),
+                  QStringLiteral(
+                      "mailto:info@example.org?Subject=Talvo-SB.7%20-%20%5BA%26B%3D1%20%232%2050%25%2B%5D"));
         EXPECT_EQ(urls.urls[1], QUrl(QStringLiteral("https://example.org/talvo")));
 
         // Dragged off the screen, it comes back when activated.

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -68,10 +69,17 @@ TEST_F(MaterialsWindowTest, OpenedTwiceIsOneWindowWithItsLayout) {
     EXPECT_EQ(form->messages.size(), 1);
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Editing material parameters"));
-    EXPECT_EQ(window->width(), 339);
-    EXPECT_EQ(window->StringGrid1->height(), 174);
-    EXPECT_EQ(window->btnDefault->geometry(), QRect(232, 196, 89, 25));
-    EXPECT_EQ(window->btnClose->geometry(), QRect(232, 228, 89, 25));
+    // The design's layout, grown where the fonts need more room than the design's 339 pixels.
+    EXPECT_GE(window->width(), 339);
+    EXPECT_EQ(window->size(), window->minimumSize());
+    EXPECT_EQ(window->StringGrid1->geometry(), QRect(0, 8, window->width(), 174));
+    const int right = window->width() - window->btnClose->width() - 18;
+    EXPECT_EQ(window->btnFromDevice->geometry().topLeft(), QPoint(18, 196));
+    EXPECT_EQ(window->btnToDevice->geometry().topLeft(), QPoint(18, 228));
+    EXPECT_EQ(window->btnDefault->geometry().topLeft(), QPoint(right, 196));
+    EXPECT_EQ(window->btnClose->geometry().topLeft(), QPoint(right, 228));
+    EXPECT_GE(window->btnDefault->width(), 89);
+    EXPECT_EQ(window->btnDefault->height(), 25);
     EXPECT_EQ(window->btnToFile->text(), QStringLiteral("To file"));
     const QStringList header{QStringLiteral("Material"), QStringLiteral("A0"), QStringLiteral("A1"),
                              QStringLiteral("A2")};
@@ -125,6 +133,62 @@ TEST_F(MaterialsWindowTest, FixedRowsAreNotEditable) {
     EXPECT_TRUE(grid->selectedItems().isEmpty()); // no cell stays highlighted
 }
 
+// Every coefficient is shown in full, buttons show their captions, and the window can grow, its
+// grid with it.
+TEST_F(MaterialsWindowTest, CoefficientsShownInFullAndWindowResizes) {
+    {
+        start();
+        TfrmMaterialsParam* window = open();
+        MaterialParam block = DefaultMaterialParam(1);
+        const float widest[] = {-5.0e-4f, -8.888e-38f, -3.333e+38f, -1.234e-12f};
+        for (int k = 0; k < kMaterialCount; ++k)
+            for (int c = 0; c < 3; ++c)
+                block.coefficients[k][c] = widest[(k + c) % 4];
+        MaterialParamUpdateCrcs(block);
+        const QString path = dir.file(QStringLiteral("wide.bin"));
+        ASSERT_TRUE(WriteMaterialFile(path, block));
+        prompter.answerFile(path);
+        window->btnFromFile->click();
+        QTableWidget* grid = window->StringGrid1;
+        ASSERT_EQ(grid->item(1, 1)->text(), FormatCoefficient(-5.0e-4f));
+
+        const auto allFit = [&] {
+            QStyleOptionViewItem option;
+            option.initFrom(grid);
+            option.font = grid->font();
+            for (int row = 1; row < 9; ++row)
+                for (int column = 1; column < 4; ++column) {
+                    const QModelIndex index = grid->model()->index(row, column);
+                    const int needed = grid->itemDelegate()->sizeHint(option, index).width();
+                    if (grid->visualRect(index).width() < needed)
+                        return testing::AssertionFailure() << row << "," << column << " needs " << needed;
+                    if (grid->visualRect(index).right() >= grid->viewport()->width())
+                        return testing::AssertionFailure() << row << "," << column << " is cut by the grid";
+                }
+            return testing::AssertionSuccess();
+        };
+        EXPECT_TRUE(allFit());
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+
+        // Larger: the grid takes the room, the buttons stay below it in their corners.
+        const QSize small = window->size();
+        window->resize(small + QSize(300, 200));
+        EXPECT_EQ(window->size(), small + QSize(300, 200));
+        EXPECT_EQ(grid->width(), window->width());
+        EXPECT_EQ(grid->height(), 174 + 200);
+        EXPECT_GE(grid->rowHeight(8), 18 + 200 / 9 - 1);
+        EXPECT_GT(grid->columnWidth(0), 120);
+        EXPECT_EQ(window->btnClose->geometry().bottomRight(),
+                  QPoint(window->width() - 18 - 1, window->height() - 10));
+        EXPECT_GT(window->btnFromDevice->y(), grid->geometry().bottom());
+        EXPECT_TRUE(allFit());
+        // Not below the design size.
+        window->resize(100, 100);
+        EXPECT_EQ(window->size(), small);
+    }
+}
+
 TEST_F(MaterialsWindowTest, FreshWindowIgnoresToDeviceAndToFile) {
     start();
     TfrmMaterialsParam* window = open();
@@ -175,6 +239,7 @@ TEST_F(MaterialsWindowTest, FileLoadObtainsWithoutChanging) {
     start();
     MaterialParam block = DefaultMaterialParam(0);
     block.coefficients[2][1] = 2.5f;
+    MaterialParamUpdateCrcs(block);
     const QString path = dir.file(QStringLiteral("m.bin"));
     ASSERT_TRUE(WriteMaterialFile(path, block));
     TfrmMaterialsParam* window = open();

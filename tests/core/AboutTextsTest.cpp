@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 TEST(AboutTexts, VersionLineInBothLanguages) {
@@ -47,4 +48,43 @@ TEST(AboutTexts, ContactsFromTheDistributorsFile) {
 
     const AboutContacts none = readAboutContacts(dir.filePath(QStringLiteral("missing.ini")));
     EXPECT_TRUE(none.site.isEmpty() && none.email.isEmpty() && none.phone.isEmpty());
+}
+
+// Every part of the mail link is encoded: the subject comes back whole as the one query item,
+// whatever the window title holds, and the address stays the path.
+TEST(AboutTexts, MailLinkEncodesEveryPart) {
+    const struct {
+        const char* address;
+        const char* subject;
+        const char* encoded; // null: only the round trip is checked
+    } cases[] = {
+        {"info@example.org", "Talvo-SB.7", "mailto:info@example.org?Subject=Talvo-SB.7"},
+        {"info@example.org", "Talvo-SB.7 - [A&B=1 #2 50% +x?]",
+         "mailto:info@example.org?Subject=Talvo-SB.7%20-%20%5BA%26B%3D1%20%232%2050%25%20%2Bx%3F%5D"},
+        {"info@example.org", "a\nBcc: x@example.org",
+         "mailto:info@example.org?Subject=a%0ABcc%3A%20x%40example.org"},
+        {"info@example.org", "Талво-СБ.7 - [Объект №5]", nullptr},
+        {"info@example.org", "%41%", "mailto:info@example.org?Subject=%2541%25"},
+        {"odd?cc=x@example.org#y", "s", "mailto:odd%3Fcc=x@example.org%23y?Subject=s"},
+        {"info@example.org", "", "mailto:info@example.org?Subject="},
+    };
+    for (const auto& c : cases) {
+        const QString address = QString::fromUtf8(c.address);
+        const QString subject = QString::fromUtf8(c.subject);
+        SCOPED_TRACE(c.subject);
+        const QUrl url = aboutMailUrl(address, subject);
+        ASSERT_TRUE(url.isValid()) << url.errorString().toStdString();
+        if (c.encoded) {
+            EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromUtf8(c.encoded));
+        }
+        EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+        EXPECT_EQ(url.path(QUrl::FullyDecoded), address);
+        EXPECT_FALSE(url.hasFragment());
+        const QUrlQuery query(url);
+        ASSERT_EQ(query.queryItems().size(), 1);
+        EXPECT_EQ(query.queryItems().first().first, QStringLiteral("Subject"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded), subject);
+        // What the mail program gets back from the encoded text is the same link.
+        EXPECT_EQ(QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode), url);
+    }
 }

@@ -67,6 +67,48 @@ TEST_F(CliMaterials, ReadShowAndWrite) {
     EXPECT_EQ(write.exitCode, 0) << write.err.toStdString();
 }
 
+// A file whose checksums do not match its content is not sent unless --force says so; `show`
+// warns about it. The damaged byte is in each part in turn.
+TEST_F(CliMaterials, DamagedFileIsRefusedWithoutForce) {
+    const QString good = path(QStringLiteral("good.bin"));
+    ASSERT_EQ(cli({QStringLiteral("read"), good}, kTable).exitCode, 0);
+    const QByteArray bytesGood = bytes(good);
+    const struct {
+        int offset;
+        const char* part;
+    } cases[] = {{76 + 5, "material names"}, {76 + 172, "coefficients"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        QByteArray damaged = bytesGood;
+        damaged[c.offset] = char(damaged[c.offset] ^ 0x04);
+        const QString file = path(QStringLiteral("damaged.bin"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+
+        const CliResult refused = cli({QStringLiteral("write"), file}, kTable);
+        EXPECT_EQ(refused.exitCode, 2) << refused.err.toStdString();
+        EXPECT_TRUE(
+            refused.err.contains(QStringLiteral("This file contains invalid data: the checksum of the ") +
+                                 QLatin1String(c.part) + QStringLiteral(" does not match")))
+            << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QLatin1String("--force"))) << refused.err.toStdString();
+        EXPECT_FALSE(refused.err.contains(QLatin1String("USB"))); // the instrument was not even looked for
+
+        const CliResult shown = cli({QStringLiteral("show"), file}, kTable);
+        EXPECT_EQ(shown.exitCode, 0);
+        EXPECT_TRUE(shown.err.contains(QLatin1String("warning: This file contains invalid data")));
+        EXPECT_EQ(shown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 8);
+
+        const CliResult forced = cli({QStringLiteral("write"), file, QStringLiteral("--force")}, kTable);
+        EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    }
+    // An undamaged file needs no --force, and --force belongs to write alone.
+    EXPECT_EQ(cli({QStringLiteral("write"), good}, kTable).exitCode, 0);
+    EXPECT_EQ(cli({QStringLiteral("show"), good, QStringLiteral("--force")}, kTable).exitCode, 1);
+}
+
 // Failures write nothing and give the exit status of `read`.
 TEST_F(CliMaterials, FailuresWriteNothing) {
     const QString good = path(QStringLiteral("good.bin"));

@@ -2,6 +2,8 @@
 // exchange thread, the screen command and the picture file at both sizes.
 #include "SimulatedInstrument.h"
 #include "app/FormMain.h"
+#include "app/MaterialsWindow.h"
+#include "app/NotingForm.h"
 #include "app/ScreenshotWindow.h"
 #include "device/USBThread.h"
 #include "project/ProjectFile.h"
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,7 +40,7 @@ protected:
         sim.writeScenario(scenario);
         CloseProjectFile();
         DeviceState = 0;
-        form = std::make_unique<TForm1>(prompter);
+        form = std::make_unique<NotingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([](int) {});
         form->setDeviceTimings(kFastDeviceTimings);
@@ -50,7 +53,7 @@ protected:
     TempProgramDir dir;
     SimulatedInstrument sim{dir};
     ScriptedPrompter prompter;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<NotingForm> form;
 };
 
 TEST_F(ScreenWindowE2E, ReadsTheDisplayAtBothSizesInOneWindow) {
@@ -99,6 +102,45 @@ TEST_F(ScreenWindowE2E, FailedExchangeEndsTheWait) {
     EXPECT_TRUE(window->BtnClose->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Screenshot.bmp"))));
     EXPECT_TRUE(form->ActionGaugeRead->isEnabled());
+}
+
+// A read asked for while another exchange runs (here the materials window's) is refused; the
+// status line says so rather than keeping "Reading the image ..." as if it were under way.
+TEST_F(ScreenWindowE2E, RefusedReadSaysWhy) {
+    start(QString::fromUtf8(kCornerScenario));
+    ASSERT_FALSE(HasFatalFailure());
+    form->ActionMaterialParamEdit->trigger();
+    ASSERT_NE(frmMaterialsParam, nullptr);
+    form->messages.clear();
+    // The screen command as soon as the materials read waits (the wait runs the event loop).
+    QTimer during;
+    during.setInterval(1);
+    QObject::connect(&during, &QTimer::timeout, form.get(), [&] {
+        if (!form->deviceRequestRunning())
+            return;
+        during.stop();
+        form->ActionScreenshot->trigger();
+    });
+    during.start();
+    frmMaterialsParam->btnFromDevice->click();
+    during.stop();
+    ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+    ASSERT_EQ(windows().size(), 1);
+    TfrmScreenshot* window = windows().first();
+    EXPECT_FALSE(window->hasPicture());
+    EXPECT_TRUE(window->BtnGetPicture->isEnabled());
+    const qsizetype reading =
+        form->messages.indexOf(QStringLiteral("Reading the image of the display screen"));
+    ASSERT_GE(reading, 0) << form->messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(form->messages.size(), reading + 1);
+    EXPECT_EQ(form->messages.at(reading + 1),
+              QStringLiteral("Another exchange with the instrument is running; try again when it ends"));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Screenshot.bmp"))));
+
+    // Once the other exchange has ended the same window reads.
+    window->BtnGetPicture->click();
+    EXPECT_TRUE(window->hasPicture());
+    EXPECT_TRUE(form->messages.last().endsWith(QStringLiteral("\" and to clipboard")));
 }
 
 // talvosb7-cli screen as a process.

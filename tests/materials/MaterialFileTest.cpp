@@ -1,8 +1,8 @@
 // The material file and the load and save procedures with their boxes.
 #include "materials/MaterialFile.h"
-#include "materials/MaterialBytes.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
+#include "materials/MaterialBytes.h"
 #include "settings/SettingsIni.h"
 #include "support/RecordingStatusSink.h"
 #include "support/ScriptedPrompter.h"
@@ -94,6 +94,54 @@ TEST_F(MaterialFileTest, LoadChecksSizeAndHeader) {
         }
         EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("LastReadPath"), QString()),
                   dir.file(QStringLiteral("in/")));
+        EXPECT_TRUE(prompter.allAnswersUsed());
+    }
+}
+
+// A file whose checksums do not match is loaded as it is, after a warning that names the damaged
+// part; an undamaged one asks nothing.
+TEST_F(MaterialFileTest, LoadWarnsOfDamagedChecksums) {
+    const QByteArray good = MaterialFileHeader() + bytesOf(sampleBlock());
+    const struct {
+        const char* name;
+        int offset; // in the file; -1: undamaged
+        const char* box;
+    } cases[] = {
+        {"undamaged", -1, nullptr},
+        {"a name byte", 76 + 3, "the checksum of the material names does not match."},
+        {"the names CRC", 76 + 170, "the checksum of the material names does not match."},
+        {"a coefficient byte", 76 + 200, "the checksum of the coefficients does not match."},
+        {"the coefficients CRC", 76 + 268, "the checksum of the coefficients does not match."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter = ScriptedPrompter();
+        status.calls.clear();
+        QByteArray content = good;
+        if (c.offset >= 0)
+            content[c.offset] = char(content[c.offset] ^ 0x10);
+        const QString path = dir.file(QStringLiteral("damaged.bin"));
+        writeFileBytes(path, content);
+        prompter.answerFile(path);
+        if (c.box)
+            prompter.answer(PromptButton::Ok);
+        MaterialParam block{};
+        MaterialFileContext ctx = context();
+        ASSERT_TRUE(LoadMaterialParamFile(ctx, block));
+        EXPECT_EQ(bytesOf(block), content.mid(76)); // shown as it is
+        EXPECT_EQ(CheckMaterialParamCrcs(block).any(), c.box != nullptr);
+        EXPECT_EQ(status.generalMessages(),
+                  QStringList{QStringLiteral("Material parameters are read from a file \"damaged.bin\"")});
+        if (c.box) {
+            ASSERT_EQ(boxes().size(), 1);
+            EXPECT_EQ(boxes().first(),
+                      QStringLiteral("This file contains invalid data: ") + QLatin1String(c.box) +
+                          QStringLiteral("\nThe table shows the file as it is: check it before "
+                                         "writing it to the instrument."));
+            EXPECT_EQ(prompter.asked().last().icon, PromptIcon::Warning);
+        } else {
+            EXPECT_TRUE(boxes().isEmpty());
+        }
         EXPECT_TRUE(prompter.allAnswersUsed());
     }
 }

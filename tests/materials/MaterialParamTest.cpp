@@ -1,7 +1,7 @@
 // The material block: layout, checksums, defaults and the table of texts in both directions.
 #include "materials/MaterialParam.h"
-#include "materials/MaterialBytes.h"
 #include "core/Messages.h"
+#include "materials/MaterialBytes.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -83,33 +83,112 @@ TEST(MaterialParam, CoefficientTextFormat) {
     EXPECT_EQ(ParseCoefficient(QStringLiteral("2.5"), c), 2.5f);
 }
 
-// Cells the user typed: what parses is stored, anything else gives the column's default.
+// Cells the user typed: what parses is stored; anything else is named as unreadable (the window
+// refuses to write such a table) and, should it be built all the same, gives the column's default.
 TEST(MaterialParam, TypedCoefficientCells) {
     struct Case {
         const char* text;
         float a0, a1, a2; // expected when typed into all three cells
-        bool negativeZero;
+        bool negative; // the sign bit of A0 (a typed "-0" keeps it)
+        bool readable;
     };
     const Case cases[] = {
-        {"abc", 0, 1, 0, false},          {"1e40", 0, 1, 0, false}, {"nan", 0, 1, 0, false},
-        {"inf", 0, 1, 0, false},          {"", 0, 1, 0, false},     {"-0", 0, 0, 0, true},
-        {" 2.5e+01 ", 25, 25, 25, false}, {"1,5", 0, 1, 0, false}, // not the C locale's separator
+        {"abc", 0, 1, 0, false, false},
+        {"1e40", 0, 1, 0, false, false},
+        {"1e400", 0, 1, 0, false, false}, // beyond a double too
+        {"1e-50", 0, 1, 0, false, false}, // a float would hold 0
+        {"nan", 0, 1, 0, false, false},
+        {"inf", 0, 1, 0, false, false},
+        {"", 0, 1, 0, false, false},
+        {"1,5", 0, 1, 0, false, false}, // not the C locale's separator
+        {"1.5.0", 0, 1, 0, false, false},
+        {"0x10", 0, 1, 0, false, false},
+        {"1 000", 0, 1, 0, false, false},
+        {"-0", 0, 0, 0, true, true},
+        {" 2.5e+01 ", 25, 25, 25, false, true},
+        {"-5.000e-04", -5e-4f, -5e-4f, -5e-4f, true, true},
+        {"3.4e38", 3.4e38f, 3.4e38f, 3.4e38f, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         MaterialTable table;
         MaterialParamToForm(instrumentBlock(), table, QLocale::c());
+        EXPECT_TRUE(UnreadableCoefficients(table, QLocale::c()).empty());
         for (int col = 1; col <= 3; ++col)
             table.setCell(col, 4, QString::fromUtf8(c.text));
+        const std::vector<MaterialCell> unreadable = UnreadableCoefficients(table, QLocale::c());
+        EXPECT_EQ(unreadable, c.readable ? std::vector<MaterialCell>{}
+                                         : (std::vector<MaterialCell>{{1, 4}, {2, 4}, {3, 4}}));
         MaterialParam block = instrumentBlock();
         FormToMaterialParam(table, block, QLocale::c());
         EXPECT_EQ(block.coefficients[3][0], c.a0);
         EXPECT_EQ(block.coefficients[3][1], c.a1);
         EXPECT_EQ(block.coefficients[3][2], c.a2);
-        EXPECT_EQ(std::signbit(block.coefficients[3][0]), c.negativeZero);
+        EXPECT_EQ(std::signbit(block.coefficients[3][0]), c.negative);
         // The other rows keep their exact values.
         EXPECT_EQ(block.coefficients[2][0], instrumentBlock().coefficients[2][0]);
     }
+    // With a comma for decimal separator "1,5" is the number and "1.5" is not.
+    const QLocale german(QLocale::German, QLocale::Germany);
+    MaterialTable table;
+    MaterialParamToForm(instrumentBlock(), table, german);
+    table.setCell(1, 5, QStringLiteral("1,5"));
+    table.setCell(3, 8, QStringLiteral("1.5"));
+    EXPECT_EQ(UnreadableCoefficients(table, german), (std::vector<MaterialCell>{{3, 8}}));
+}
+
+// The refusal names each value that cannot be read, with its column and material.
+TEST(MaterialParam, UnreadableCellsAreNamed) {
+    LanguageIndex = 1;
+    MaterialTable table;
+    MaterialParamToForm(instrumentBlock(), table, QLocale::c());
+    table.setCell(2, 4, QStringLiteral("abc"));
+    table.setCell(1, 6, QStringLiteral("%1 1,5"));
+    const std::vector<MaterialCell> cells = UnreadableCoefficients(table, QLocale::c());
+    EXPECT_EQ(
+        UnreadableCoefficientsText(table, cells),
+        QStringLiteral("These values cannot be read as numbers:\nA1 of material 4: \"abc\"\n"
+                       "A0 of material 6: \"%1 1,5\"\nCorrect the marked cells: the table was not written."));
+}
+
+// Both checksums are checked, each over its own part.
+TEST(MaterialParam, DamageIsFoundInEachPart) {
+    LanguageIndex = 1;
+    const MaterialParam good = instrumentBlock();
+    EXPECT_FALSE(CheckMaterialParamCrcs(good).any());
+    EXPECT_TRUE(MaterialDamageText(CheckMaterialParamCrcs(good)).isEmpty());
+    const struct {
+        int offset;
+        bool names, coefficients;
+        const char* text;
+    } cases[] = {
+        {0, true, false,
+         "This file contains invalid data: the checksum of the material names does not match."},
+        {167, true, false,
+         "This file contains invalid data: the checksum of the material names does not match."},
+        {168, true, false,
+         "This file contains invalid data: the checksum of the material names does not match."},
+        {172, false, true,
+         "This file contains invalid data: the checksum of the coefficients does not match."},
+        {271, false, true,
+         "This file contains invalid data: the checksum of the coefficients does not match."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        MaterialParam block = good;
+        reinterpret_cast<uint8_t*>(&block)[c.offset] ^= 0x01;
+        const MaterialParamDamage damage = CheckMaterialParamCrcs(block);
+        EXPECT_EQ(damage.names, c.names);
+        EXPECT_EQ(damage.coefficients, c.coefficients);
+        EXPECT_EQ(MaterialDamageText(damage), QString::fromUtf8(c.text));
+    }
+    MaterialParam both = good;
+    both.names[2][3] ^= 0x40;
+    both.coefficients[5][1] = 2.0f;
+    EXPECT_EQ(
+        MaterialDamageText(CheckMaterialParamCrcs(both)),
+        QStringLiteral("This file contains invalid data: the checksums of the material names and of the "
+                       "coefficients do not match."));
 }
 
 // A block read and written back untouched keeps all 272 bytes, although the cells show only four

@@ -133,19 +133,44 @@ TEST(ScreenshotFile, CounterTakesTheFirstFreeNumber) {
     EXPECT_EQ(ScreenshotFilePath(dir, false), dir + QStringLiteral("/Screenshot.bmp"));
 }
 
-TEST(ScreenshotFile, DeleteListFindsEveryScreenshotFile) {
+// Only the window's own pictures are deleted; every other file of the folder stays, whatever its
+// name starts with.
+TEST(ScreenshotFile, DeleteListHoldsOnlyTheOwnPictures) {
     QTemporaryDir tmp;
     const QString dir = tmp.path();
     EXPECT_TRUE(ScreenshotFileNames(dir).isEmpty());
-    for (const char* name : {"Screenshot.bmp", "Screenshot000004.bmp", "screenshot-notes", "Other.bmp",
-                             "TalvoSB7.ini", ".Screenshot.bmp"}) {
-        QFile f(dir + QLatin1Char('/') + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const struct {
+        const char* name;
+        bool deleted;
+    } cases[] = {
+        {"Screenshot.bmp", true},
+        {"Screenshot000000.bmp", true},
+        {"Screenshot999999.bmp", true},
+        {"screenshot.bmp", false}, // another letter case: not a name the program gives
+        {"SCREENSHOT000001.BMP", false},
+        {"Screenshot.BMP", false},
+        {"Screenshot00001.bmp", false},   // five digits
+        {"Screenshot0000001.bmp", false}, // seven digits
+        {"Screenshot00000a.bmp", false},
+        {"Screenshot\u0661\u0662\u0663\u0664\u0665\u0666.bmp", false}, // digits, but not 0-9
+        {"Screenshot.bmp.bak", false},
+        {"Screenshot-notes.txt", false},
+        {"screenshot-notes", false},
+        {"Screenshot.png", false},
+        {"Screenshot 000001.bmp", false},
+        {".Screenshot.bmp", false},
+        {"Other.bmp", false},
+        {"TalvoSB7.ini", false},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        QFile f(dir + QLatin1Char('/') + QString::fromUtf8(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.name;
+        if (c.deleted)
+            expected << QString::fromUtf8(c.name);
     }
-    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("ScreenshotFolder")));
-    EXPECT_EQ(ScreenshotFileNames(dir),
-              QStringList({QStringLiteral("Screenshot.bmp"), QStringLiteral("Screenshot000004.bmp"),
-                           QStringLiteral("screenshot-notes")}));
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("Screenshot000002.bmp"))); // a folder is never deleted
+    EXPECT_EQ(ScreenshotFileNames(dir), expected);
 }
 
 TEST(ScreenshotLabel, LongPathKeepsItsStartAndEnd) {

@@ -114,6 +114,11 @@ TEST_F(ScreenshotWindowTest, RepliesOfEveryLength) {
         EXPECT_EQ(ink, c.inkInsideFrame);
         EXPECT_EQ(status.generalMessages().first(),
                   QStringLiteral("Reading the image of the display screen"));
+        if (c.reply.outcome == DeviceOutcome::Done && !c.picture) {
+            // Nothing came: the status line says so instead of "Reading ..." staying.
+            EXPECT_EQ(status.generalMessages().last(),
+                      QStringLiteral("The instrument sent no image of its screen"));
+        }
         if (c.picture) {
             EXPECT_EQ(status.generalMessages().last(),
                       QStringLiteral(

@@ -14,7 +14,7 @@ namespace cli {
 
 const char* const kMaterialsHelp =
     "Usage: talvosb7-cli materials read FILE [--wait SECONDS]\n"
-    "       talvosb7-cli materials write FILE [--wait SECONDS]\n"
+    "       talvosb7-cli materials write FILE [--force] [--wait SECONDS]\n"
     "       talvosb7-cli materials show [FILE] [--wait SECONDS]\n"
     "\n"
     "The connected Talvo-SB.7 keeps a table of eight materials, each with a name and the\n"
@@ -24,10 +24,12 @@ const char* const kMaterialsHelp =
     "              FILE (348 bytes, as the program's \"To file\" writes it); FILE is\n"
     "              replaced only after a complete read\n"
     "  write FILE  sends the table of such a file to the instrument (its checksums\n"
-    "              computed afresh, as the program's \"To device\" does)\n"
+    "              computed afresh, as the program's \"To device\" does); a file whose\n"
+    "              checksums do not match its content is refused (exit status 2)\n"
     "  show [FILE] prints the eight materials (name, A0, A1, A2, separated by tabs) from\n"
     "              FILE, or from the instrument when no file is given\n"
     "\n"
+    "  --force         write: send a file whose checksums do not match all the same\n"
     "  --wait SECONDS  how long to wait for the instrument to appear on the USB bus\n"
     "                  (default 10)\n"
     "\n"
@@ -35,7 +37,8 @@ const char* const kMaterialsHelp =
     "clock is set to the computer's time, as on every exchange.\n"
     "\n"
     "Exit status: 0 success, 1 usage error, 2 FILE cannot be read, is not a material\n"
-    "parameter file or cannot be written, 3 the instrument was not found within the wait,\n"
+    "parameter file, is damaged (write without --force) or cannot be written, 3 the\n"
+    "instrument was not found within the wait,\n"
     "4 the exchange failed or the instrument refused the table, 5 standard output cannot be\n"
     "written.\n";
 
@@ -45,6 +48,7 @@ struct MaterialsOptions {
     QString action;
     QString file;
     double waitSeconds = kDefaultWaitSeconds;
+    bool force = false;
 };
 
 QString parseMaterialsArgs(const QStringList& args, MaterialsOptions& options) {
@@ -53,6 +57,8 @@ QString parseMaterialsArgs(const QStringList& args, MaterialsOptions& options) {
         if (takeWaitOption(args, i, options.waitSeconds, error)) {
             if (!error.isEmpty())
                 return error;
+        } else if (args.at(i) == QLatin1String("--force")) {
+            options.force = true;
         } else if (options.action.isEmpty()) {
             options.action = args.at(i);
             if (options.action != QLatin1String("read") && options.action != QLatin1String("write") &&
@@ -70,6 +76,8 @@ QString parseMaterialsArgs(const QStringList& args, MaterialsOptions& options) {
         return QStringLiteral("materials: no action given (read, write or show)");
     if (options.file.isEmpty() && options.action != QLatin1String("show"))
         return QStringLiteral("materials %1: no file given").arg(options.action);
+    if (options.force && options.action != QLatin1String("write"))
+        return QStringLiteral("materials %1: --force applies to write only").arg(options.action);
     return {};
 }
 
@@ -133,6 +141,12 @@ int runMaterials(const QStringList& args) {
     if (options.action == QLatin1String("write")) {
         if (const int code = readFile(options.file, block))
             return code;
+        // Fresh checksums would make a damaged file a valid calibration in the instrument.
+        const MaterialParamDamage damage = CheckMaterialParamCrcs(block);
+        if (damage.any() && !options.force)
+            return fileError(options.file,
+                             MaterialDamageText(damage) +
+                                 QStringLiteral(" Nothing was sent; --force sends it all the same."));
         // The table of the file as the window builds it before a write: both checksums afresh.
         MaterialParamUpdateCrcs(block);
         return exchange(DeviceRequest::MaterialsWrite, block, options.waitSeconds);
@@ -143,6 +157,8 @@ int runMaterials(const QStringList& args) {
             return code;
     } else if (const int code = readFile(options.file, block)) {
         return code;
+    } else if (const QString damage = MaterialDamageText(CheckMaterialParamCrcs(block)); !damage.isEmpty()) {
+        writeErr(QStringLiteral("talvosb7-cli: \"%1\": warning: %2\n").arg(options.file, damage));
     }
     if (!writeOut(tableText(block))) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));

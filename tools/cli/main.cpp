@@ -26,7 +26,7 @@ const Command kCommands[] = {
     {"screen", "OUT [--double] [--ink RRGGBB] [--background RRGGBB] [--wait SECONDS]",
      "read the connected instrument's display into a picture file (BMP or PNG by extension)", runScreen,
      kScreenHelp},
-    {"materials", "read FILE | write FILE | show [FILE] [--wait SECONDS]",
+    {"materials", "read FILE | write FILE [--force] | show [FILE] [--wait SECONDS]",
      "the instrument's table of materials to, from or out of a material parameter file", runMaterials,
      kMaterialsHelp},
     {"stats", "PROJECT [--rows FIRST-LAST] [--unit mpa|kgf] [--lang en|ru] [--json]",
