@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -318,27 +319,27 @@ QByteArray encode(const IniText& ini) {
 }
 
 // `contentHash` (when given) receives the hash of the bytes written.
-bool storeIni(const QString& path, const IniText& ini, size_t* contentHash = nullptr) {
+FileResult storeIni(const QString& path, const IniText& ini, size_t* contentHash = nullptr) {
     const QFileInfo info(path);
     // A read-only file is refused even where the folder would allow replacing it.
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
-        return false;
+    if (info.exists() && !info.isFile())
+        return FileResult::failure(path, qt_error_string(EISDIR));
+    if (info.exists() && !info.isWritable())
+        return FileResult::failure(path, qt_error_string(EACCES));
     // The settings hold the user's project paths: readable by the user alone. A folder that takes
     // no temporary file (a program folder the user may only write the INI in) gets the file
     // written in place, its older bytes kept until the new ones are complete.
-    SafeFile file(path);
-    file.setPermissions(0600);
-    file.setInPlaceFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = encode(ini);
     if (contentHash)
         *contentHash = qHash(bytes);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancel();
-        return false;
-    }
-    return bool(file.commit());
+    SafeFile file(path);
+    file.setPermissions(0600);
+    file.setInPlaceFallback(true);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        return file.commit();
+    FileResult failed = file.result();
+    file.cancel();
+    return failed;
 }
 
 } // namespace
@@ -432,6 +433,7 @@ bool IniSettings::WriteString(const QString& section, const QString& key, const 
 bool IniSettings::WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values) {
     IniText ini = cachedIni(filePath_)->ini;
     bool ok = ini.readable;
+    QString reason;
     if (ok) {
         for (const auto& [key, value] : values) {
             const SectionRange range = findSection(ini.lines, section);
@@ -450,12 +452,16 @@ bool IniSettings::WriteStrings(const QString& section, const QList<std::pair<QSt
             }
         }
         size_t contentHash = 0;
-        ok = storeIni(filePath_, ini, &contentHash);
+        const FileResult stored = storeIni(filePath_, ini, &contentHash);
+        ok = bool(stored);
         if (ok)
             remember(filePath_, std::move(ini), contentHash);
+        reason = stored.reason;
     }
     lastError_ =
         ok ? QString() : QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(filePath_));
+    if (!ok && !reason.isEmpty())
+        lastError_ += QStringLiteral(": ") + reason;
     return ok;
 }
 

@@ -36,7 +36,7 @@ public:
     QStringList ReadSectionKeys(const QString& section) const;
 
     // Each write re-reads the file, changes the one value and writes the file back.
-    // False when the file system refuses; lastError() then says "Unable to write to <file>".
+    // False when the file system refuses; lastError() then says "Unable to write to <file>: <reason>".
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value);

@@ -157,8 +157,9 @@ TEST_F(SettingsFixture, ExistingOrUncreatableProjectFolder) {
 TEST_F(SettingsFixture, UnwritableFileIsReportedOnceAndLoadingGoesOn) {
     IniSettings unwritable(dir.file(QStringLiteral("gone/TalvoSB7.ini")));
     const MainWindowSettings s = loadMainWindowSettings(unwritable, Screen, mkdir);
-    EXPECT_EQ(s.writeError,
-              QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(unwritable.filePath()));
+    EXPECT_EQ(s.writeError, QStringLiteral("Unable to write to ") +
+                                QDir::toNativeSeparators(unwritable.filePath()) +
+                                QStringLiteral(": No such file or directory"));
     EXPECT_EQ(QRect(s.left, s.top, s.width, s.height), QRect(262, 184, 500, 400));
     EXPECT_EQ(s.lastProjectDir, ProgramDir + QStringLiteral("/Project/"));
     EXPECT_EQ(s.uses, 1);

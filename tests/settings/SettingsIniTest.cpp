@@ -1,5 +1,6 @@
 #include "settings/SettingsIni.h"
 
+#include "support/FaultInject.h"
 #include "support/TestDirs.h"
 
 #include <QDateTime>
@@ -149,8 +150,9 @@ TEST(IniSettingsTest, RefusedWriteReportsTheFileAndChangesNothing) {
     const QString inMissingFolder = dir.file(QStringLiteral("no/such/TalvoSB7.ini"));
     IniSettings ini(inMissingFolder);
     EXPECT_FALSE(ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("Uses"), 1));
-    EXPECT_EQ(ini.lastError(),
-              QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(inMissingFolder));
+    EXPECT_EQ(ini.lastError(), QStringLiteral("Unable to write to ") +
+                                   QDir::toNativeSeparators(inMissingFolder) +
+                                   QStringLiteral(": No such file or directory"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Config"), QStringLiteral("Uses"), 7), 7);
 
     IniSettings onFolder(dir.path()); // the path is a folder
@@ -162,6 +164,41 @@ TEST(IniSettingsTest, RefusedWriteReportsTheFileAndChangesNothing) {
     IniSettings good(dir.file(QStringLiteral("ok.ini")));
     EXPECT_TRUE(good.WriteString(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("c")));
     EXPECT_TRUE(good.lastError().isEmpty());
+}
+
+// Every file-changing call of a settings write failed once, or made to write half its bytes:
+// the write reports the failure with its reason and the file stays as it was, or it succeeds
+// whole. The file is the user's alone.
+TEST(IniSettingsTest, AFailureAtAnyCallKeepsTheFileAndIsReported) {
+    IniFile f;
+    const QByteArray older("[Config]\nLangId=Eng\n");
+    const QByteArray dir = QFile::encodeName(f.dir.path());
+    for (const int half : {0, 1}) {
+        f.write(older);
+        talvo_fault_arm(dir.constData(), 0, half);
+        ASSERT_TRUE(
+            f.ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Rus")));
+        const long calls = talvo_fault_count();
+        ASSERT_GT(calls, 0);
+        for (long at = 1; at <= calls; ++at) {
+            SCOPED_TRACE(testing::Message() << (half ? "half" : "fail") << " at call " << at);
+            f.write(older);
+            talvo_fault_arm(dir.constData(), at, half);
+            const bool written =
+                f.ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Rus"));
+            talvo_fault_arm(nullptr, 0, 0);
+            if (written) {
+                EXPECT_EQ(f.bytes(), QByteArray("[Config]\nLangId=Rus\n"));
+            } else {
+                EXPECT_EQ(f.bytes(), older);
+                EXPECT_TRUE(f.ini.lastError().contains(QStringLiteral(": "))) << "no reason given";
+            }
+            EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("test.ini")});
+        }
+    }
+    EXPECT_EQ(QFile::permissions(f.path) & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 TEST(IniSettingsTest, ReadOnlyFileIsRefusedEvenInAWritableFolder) {
