@@ -11,6 +11,7 @@
 #include "project/Workspace.h"
 #include "settings/MainWindowSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -48,8 +49,17 @@ void closeDamagedPrevious(Prompter& prompter) {
     boxes::notice(prompter, Msg(MsgCantCreateTemp));
 }
 
+QString recoveredTarget;
+QDateTime recoveredCrash;
+
+void clearRecoveredTarget() {
+    recoveredTarget.clear();
+    recoveredCrash = QDateTime();
+}
+
 // The workspace files of a new project are now in place.
 void adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
+    clearRecoveredTarget();
     InvalidateArchiveIndex();
     projectView().ClearUndoRedo();
     CommentStoreFile = commentPathIn(WorkspaceDir);
@@ -222,10 +232,32 @@ bool SaveProjectFile(const QString& path, Prompter& prompter) {
     }
     if (!out.commit())
         return false;
+    clearRecoveredTarget();
     std::memcpy(ProjectHeader.version, "1.00", 4);
     ProjectHeader.commentLength = uint32_t(commentLength);
     ProjectHeader.modified = 0;
     projectView().MarkHistoryModified();
+    return true;
+}
+
+void SetRecoveredTarget(const QString& path, const QDateTime& crashed) {
+    recoveredTarget = path;
+    recoveredCrash = crashed;
+}
+
+bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
+    if (recoveredTarget.isEmpty() || path != recoveredTarget)
+        return true;
+    const QFileInfo file(path);
+    if (!file.exists() || file.lastModified() <= recoveredCrash)
+        return true;
+    const QString text = Msg(MsgRecoveredTargetChanged)
+                             .arg(QDir::toNativeSeparators(path),
+                                  file.lastModified().toString(QStringLiteral("yyyy.MM.dd hh:mm")));
+    if (boxes::show(prompter, text, {PromptButton::Yes, PromptButton::No}, PromptIcon::Warning,
+                    PromptButton::No) != PromptButton::Yes)
+        return false;
+    clearRecoveredTarget();
     return true;
 }
 
@@ -234,6 +266,8 @@ PromptButton AskSaveChanges(Prompter& prompter) {
         return PromptButton::No;
     projectView().FlushPendingComments();
     const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
+    if (answer == PromptButton::Yes && !ConfirmRecoveredTarget(ProjectFilePath, prompter))
+        return PromptButton::Cancel; // the file stays as the other copy saved it; the project open
     if (answer == PromptButton::Yes && !SaveProjectFile(ProjectFilePath, prompter)) {
         // The changes are not on disk: the command that asked must not go on and drop them.
         boxes::error(prompter, GetLangMessage(QStringLiteral("ErrWriteFile")));
@@ -243,11 +277,13 @@ PromptButton AskSaveChanges(Prompter& prompter) {
 }
 
 void CloseProjectFile() {
+    clearRecoveredTarget();
     ProjectFilePath.clear();
     projectView().ClearUndoRedo();
 }
 
 void DeleteProjectFile() {
+    clearRecoveredTarget();
     ClearWorkspaceFiles();
     InvalidateArchiveIndex();
     QFile::remove(ProjectFilePath);
