@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -71,6 +72,9 @@ private:
 class CommandGuard : public testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(runtime.isValid()); // workspaces of this test only
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         RemoveWorkspace();
         CloseProjectFile();
         sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 3\n"));
@@ -87,6 +91,10 @@ protected:
         form.reset();
         RemoveWorkspace();
         CloseProjectFile();
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     QList<int> gridNumbers() const {
@@ -157,6 +165,8 @@ protected:
         (descending ? form->ActionSortDn : form->ActionSortUp)->trigger();
     }
 
+    QTemporaryDir runtime;
+    QByteArray oldRuntime;
     TempProgramDir dir;
     SimulatedInstrument sim{dir};
     QueuingPrompter prompter;

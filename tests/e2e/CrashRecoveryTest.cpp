@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -54,6 +55,10 @@ QString helperPath() {
 class CrashRecovery : public testing::Test {
 protected:
     void SetUp() override {
+        // Workspaces of this test only (the helpers it starts inherit the variable).
+        ASSERT_TRUE(runtime.isValid());
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         RemoveWorkspace();
         CloseProjectFile();
         sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 9\n"));
@@ -62,6 +67,10 @@ protected:
         form.reset();
         RemoveWorkspace();
         CloseProjectFile();
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     // Runs the program until it has read and commented, then kills it; its workspace.
@@ -86,6 +95,8 @@ protected:
         form->show();
     }
 
+    QTemporaryDir runtime;
+    QByteArray oldRuntime;
     TempProgramDir dir;
     SimulatedInstrument sim{dir};
     HookPrompter prompter;
