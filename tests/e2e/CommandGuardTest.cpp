@@ -5,6 +5,7 @@
 // and Undo and Redo still reach every earlier state.
 #include "SimulatedInstrument.h"
 #include "app/FormMain.h"
+#include "device/DeviceEvents.h"
 #include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -178,6 +180,9 @@ protected:
 
 TEST_F(CommandGuard, ACommandQueuedBehindAStatusOrAQuestionIsTurnedAway) {
     const QString site = dir.file(QStringLiteral("Project/site.talvoprj"));
+    const QString other = dir.file(QStringLiteral("Project/other.talvoprj"));
+    const QString fresh = dir.file(QStringLiteral("Project/fresh.talvoprj"));
+    const QString dump = dir.file(QStringLiteral("EEPROM.bin"));
     auto read = [this] { form->ActionGaugeRead->trigger(); };
     auto undo = [this] { form->ActionUndo->trigger(); };
     auto redo = [this] { form->ActionRedo->trigger(); };
@@ -220,6 +225,34 @@ TEST_F(CommandGuard, ACommandQueuedBehindAStatusOrAQuestionIsTurnedAway) {
          {}},
         {"recent item, undo", recent, undo, {}, {4, 3, 2}},
         {"read, delete", read, deleteFirst, {}, {4, 3, 2, 1}},
+        // The dialogs and questions of the other project commands and of the device commands.
+        {"save as, undo",
+         [this] { form->ActionSaveAs->trigger(); },
+         undo,
+         [&] { prompter.answerFile(other); },
+         {4, 3, 2, 1}},
+        {"new, read",
+         [this] { form->ActionNewFile->trigger(); },
+         read,
+         [&] { prompter.answer(PromptButton::No).answerFile(fresh); },
+         {}},
+        {"EEPROM read, delete project",
+         [this] { form->ActionEEPROMRead->trigger(); },
+         [this] { form->ActionDeleteProject->trigger(); },
+         [&] { prompter.answerFile(dump); },
+         {}},
+        {"delete project, materials request",
+         [this] { form->ActionDeleteProject->trigger(); },
+         [this] {
+             EXPECT_EQ(form->RunWindowDeviceRequest(DeviceRequest::MaterialsRead), DeviceOutcome::Abandoned);
+         },
+         [&] { prompter.answer(PromptButton::Yes); },
+         {}},
+        {"open, read",
+         [this] { form->ActionOpen->trigger(); },
+         read,
+         [&] { prompter.answerFile(other); },
+         {4, 3, 2, 1}},
     };
     for (const Pair& pair : pairs) {
         if (pair.answers)
@@ -247,7 +280,9 @@ TEST_F(CommandGuard, ACommandQueuedBehindAStatusOrAQuestionIsTurnedAway) {
     int summaries = 0;
     for (const auto& asked : prompter.asked())
         summaries += asked.kind == ScriptedPrompter::Asked::ReadSummary;
-    EXPECT_EQ(summaries, 2 + 1); // two reads, one open from the recent list
+    EXPECT_EQ(summaries, 2 + 2);            // two reads, two opens
+    EXPECT_FALSE(QFileInfo::exists(fresh)); // deleted, and by the command that asked
+    EXPECT_GT(QFileInfo(dump).size(), 0);   // the dump the EEPROM read asked for
 }
 
 // The window closed from inside a status text that the exchange thread hands over: the thread waits
