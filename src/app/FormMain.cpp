@@ -594,7 +594,8 @@ void TForm1::FormCreate() {
         prompter_.messageBox(request);
     }
     // Unsaved work of a run that ended without closing its window is offered back.
-    project_.RecoverCrashedProject();
+    if (const Command command(*this); command)
+        project_.RecoverCrashedProject();
 }
 
 void TForm1::CheckAndCreateLanguageFolder(const QString& folder) {
@@ -620,11 +621,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::FormClose() {
     if (closing_)
         return true;
-    if (sorting_ || filling_)
-        return false; // the window closes once the sort or the filling has ended
+    // A command is never cut short by a close, except a wait for the instrument (the close ends
+    // it): the window closes once the command has ended.
+    if (sorting_ || filling_ || (commandRunning_ && !waitingForDevice())) {
+        closeWanted_ = true;
+        return false;
+    }
     if (AskSaveChanges() == PromptButton::Cancel)
         return false;
     closing_ = true;
+    releaseHandOverForClose();
     TerminateDeviceThread();
     CloseMyEvents();
     SaveSettings();
@@ -819,7 +825,9 @@ void TForm1::SetStatusBarGeneral(const QString& text) {
     if (frmStatus)
         for (const QString& line : lines)
             frmStatus->Memo1->appendPlainText(line);
-    QCoreApplication::processEvents();
+    // Painted at once, also inside a long command; the user's input waits until the command has
+    // ended (it must not start another command inside this one).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TForm1::PrintErrorToStatusBar(const QString& text) {

@@ -208,6 +208,29 @@ public:
     // The project commands of the File menu and the project a read creates.
     ProjectController& project() { return project_; }
 
+    // --- one command at a time ---------------------------------------------------------------
+    // Every command that changes the project, the table or the instrument holds the window's
+    // command guard from its start (before its first status text or question) to its end. A
+    // command that finds the guard taken is ignored: it never runs inside another one (the
+    // status line and the waits process events, so queued commands would otherwise start
+    // there). While the guard is held, the guarded actions are disabled.
+    bool commandRunning() const { return commandRunning_; }
+    class Command {
+    public:
+        explicit Command(TForm1& form) : form_(form), taken_(form.beginCommand()) {}
+        ~Command() {
+            if (taken_)
+                form_.endCommand();
+        }
+        Command(const Command&) = delete;
+        Command& operator=(const Command&) = delete;
+        explicit operator bool() const { return taken_; }
+
+    private:
+        TForm1& form_;
+        bool taken_;
+    };
+
     // --- project storage's view of the window (ProjectView, FormMainProject.cpp) --------------
     void SetWindowCaption(const QString& caption) override;
     void ClearMemos() override;
@@ -365,9 +388,22 @@ private:
     void showCommentOfCurrentRow();
     bool resultsPageActive() const;
     void buildComments();
-    // True while a command that changes the grid or the archive must not start (a sort running,
-    // an exchange with the instrument waiting).
-    bool busyWithTable() const { return sorting_ || filling_ || deviceRequestRunning(); }
+    // True while a command that changes the grid or the archive must not start (another command
+    // running, the grid being filled, an exchange with the instrument waiting).
+    bool busyWithTable() const { return commandRunning_ || sorting_ || filling_ || deviceRequestRunning(); }
+    bool beginCommand();
+    void endCommand();
+    // The guarded actions: enabled when no command runs and their own state allows it.
+    void updateCommandActions();
+    QList<QAction*> guardedActions() const;
+    // The commands' bodies, run by the guarded handlers and by commands that hold the guard.
+    DeviceOutcome runWindowRequest(DeviceRequest kind);
+    // True while the window waits for the instrument: a close ends that wait.
+    bool waitingForDevice() const;
+    // A close carried out inside a hand-over of the exchange thread (a status text it shows): the
+    // thread waits for that hand-over, which cannot end before the close has; it is let go so
+    // that the close does not wait for it in vain.
+    void releaseHandOverForClose();
     void pushUndoStep(UndoOperation operation);
     // The hints of ActionUndo and ActionRedo name the operation each would take back or repeat.
     void refreshUndoHints();
@@ -400,6 +436,12 @@ private:
     int laidOutClientWidth_ = 0;
     bool sorting_ = false;
     bool filling_ = false; // the grid is being filled from a large archive
+    bool commandRunning_ = false;
+    bool closeWanted_ = false; // the window was asked to close while a command ran
+    // What the guarded actions would show with no command running.
+    bool undoWanted_ = false;
+    bool redoWanted_ = false;
+    bool blockSortWanted_ = true;
 
     // The device exchange: events, thread, hand-overs, USB log (FormMainDevice.cpp). Declared
     // last so that it goes first: the thread ends before the window's parts.

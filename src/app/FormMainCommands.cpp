@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QUrl>
 
 // --- recent projects ----------------------------------------------------------------------------
@@ -64,7 +65,53 @@ void TForm1::ActionHistoryClearExecute() {
 }
 
 void TForm1::itmProjectClick(QAction* item) {
+    const Command command(*this);
+    if (!command)
+        return;
     project_.itmProjectClick(StripAmpersands(item->text()));
+}
+
+// --- one command at a time -------------------------------------------------------------------------
+
+bool TForm1::beginCommand() {
+    if (closing_ || commandRunning_ || sorting_ || filling_ || deviceRequestRunning())
+        return false;
+    commandRunning_ = true;
+    updateCommandActions();
+    return true;
+}
+
+void TForm1::endCommand() {
+    commandRunning_ = false;
+    updateCommandActions();
+    // A close asked for while the command ran is carried out now that it has ended.
+    if (closeWanted_ && !closing_) {
+        closeWanted_ = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+QList<QAction*> TForm1::guardedActions() const {
+    return {ActionNewFile,     ActionOpen,          itmLastOpened, ActionSave,      ActionSaveAs,
+            ActionClose,       ActionDeleteProject, ActionReport,  ActionGaugeRead, ActionEEPROMRead,
+            ActionUndo,        ActionRedo,          ActionSortUp,  ActionSortDn,    ActionSortBlockUp,
+            ActionSortBlockDn, ActionDeleteSelect};
+}
+
+void TForm1::updateCommandActions() {
+    const bool free = !commandRunning_;
+    for (QAction* action : guardedActions()) {
+        if (!action)
+            continue;
+        bool wanted = true;
+        if (action == ActionUndo)
+            wanted = undoWanted_;
+        else if (action == ActionRedo)
+            wanted = redoWanted_;
+        else if (action == ActionSortBlockUp || action == ActionSortBlockDn)
+            wanted = blockSortWanted_;
+        action->setEnabled(free && wanted);
+    }
 }
 
 // The read, the EEPROM dump, the events and the thread are in FormMainDevice.cpp, the screen and

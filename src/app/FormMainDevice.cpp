@@ -142,30 +142,6 @@ void TForm1::KillDeviceThread() {
 // ----------------------------------------------------------------------------------------------
 // Requests
 
-namespace {
-// While the window waits for the thread, the commands that would change the project under the
-// merge (or start another exchange) are unavailable; each gets its earlier state back.
-class BusyActions {
-public:
-    explicit BusyActions(const QList<QAction*>& actions) {
-        for (QAction* a : actions)
-            if (a) {
-                saved_.append({a, a->isEnabled()});
-                a->setEnabled(false);
-            }
-    }
-    ~BusyActions() {
-        for (const auto& [action, enabled] : saved_)
-            action->setEnabled(enabled);
-    }
-    BusyActions(const BusyActions&) = delete;
-    BusyActions& operator=(const BusyActions&) = delete;
-
-private:
-    QList<std::pair<QAction*, bool>> saved_;
-};
-} // namespace
-
 // Signals the request and waits with the window alive until the thread reports its end, in every
 // outcome; Abandoned when the window closed meanwhile.
 static DeviceOutcome waitForDevice(DeviceEvents& events, DeviceRequest kind, const bool& closing) {
@@ -198,6 +174,15 @@ DeviceOutcome TForm1::waitForDeviceRequest(DeviceRequest kind) {
     return outcome;
 }
 
+bool TForm1::waitingForDevice() const {
+    return device_ && device_->waiting;
+}
+
+void TForm1::releaseHandOverForClose() {
+    if (device_ && device_->handOver.serving())
+        device_->handOver.abandon();
+}
+
 bool TForm1::deviceWaitCancelled() const {
     return device_ && device_->cancelled;
 }
@@ -212,7 +197,12 @@ void TForm1::ActionDeviceCancelExecute() {
 }
 
 void TForm1::ActionGaugeReadExecute() {
-    if (closing_ || busyWithTable() || !deviceThread())
+    if (closing_ || !deviceThread())
+        return;
+    // The guard is held from before the project for the read is made to after its Save As: no
+    // other command (a second read among them) starts inside it.
+    const Command command(*this);
+    if (!command)
         return;
     DeviceLink& link = device();
 
@@ -224,8 +214,7 @@ void TForm1::ActionGaugeReadExecute() {
         created = true;
     }
 
-    // 2.-4. The read itself, with the grid hidden. Its undo step comes first, so that the busy
-    // actions come back with Undo enabled.
+    // 2.-4. The read itself, with the grid hidden.
     SetStatusBarGeneral(Msg(MsgReadFromDevice));
     FlushPendingComments();
     pushUndoStep(UndoOperation::Read);
@@ -233,10 +222,6 @@ void TForm1::ActionGaugeReadExecute() {
     DeviceOutcome outcome;
     {
         link.requestRunning = true;
-        BusyActions busy({ActionNewFile, ActionOpen, itmLastOpened, ActionSave, ActionSaveAs, ActionClose,
-                          ActionDeleteProject, ActionUndo, ActionRedo, ActionSortUp, ActionSortDn,
-                          ActionSortBlockUp, ActionSortBlockDn, ActionDeleteSelect, ActionGaugeRead,
-                          ActionEEPROMRead});
         StringGridOSView->hide();
         outcome = waitForDeviceRequest(DeviceRequest::DataRead);
         // 5. The grid comes back in every outcome.
@@ -281,25 +266,31 @@ void TForm1::ActionGaugeReadExecute() {
     // 6. A project made for this read gets its name from the user, once it holds something.
     const bool completed = outcome == DeviceOutcome::Done || outcome == DeviceOutcome::Empty;
     if (created && (completed || AddedCount > 0))
-        ActionSaveAsExecute();
+        project_.ActionSaveAsExecute(); // within this command's guard
 }
 
 DeviceOutcome TForm1::RunWindowDeviceRequest(DeviceRequest kind) {
-    if (closing_ || deviceRequestRunning() || !deviceThread())
+    if (closing_ || !deviceThread())
         return DeviceOutcome::Abandoned;
+    const Command command(*this);
+    if (!command)
+        return DeviceOutcome::Abandoned;
+    return runWindowRequest(kind);
+}
+
+DeviceOutcome TForm1::runWindowRequest(DeviceRequest kind) {
     DeviceLink& link = device();
     link.requestRunning = true;
-    DeviceOutcome outcome;
-    {
-        BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
-        outcome = waitForDeviceRequest(kind); // Cancel and Esc end it too
-    }
+    const DeviceOutcome outcome = waitForDeviceRequest(kind); // Cancel and Esc end it too
     link.requestRunning = false;
     return outcome;
 }
 
 void TForm1::ActionEEPROMReadExecute() {
-    if (closing_ || deviceRequestRunning() || !deviceThread())
+    if (closing_ || !deviceThread())
+        return;
+    const Command command(*this);
+    if (!command)
         return;
     DeviceLink& link = device();
     FileDialogRequest request;
@@ -311,13 +302,7 @@ void TForm1::ActionEEPROMReadExecute() {
         return;
 
     link.thread->setEepromDumpPath(path);
-    DeviceOutcome outcome;
-    {
-        link.requestRunning = true;
-        BusyActions busy({ActionGaugeRead, ActionEEPROMRead});
-        outcome = waitForDeviceRequest(DeviceRequest::EepromRead);
-        link.requestRunning = false;
-    }
+    const DeviceOutcome outcome = runWindowRequest(DeviceRequest::EepromRead);
     if (outcome == DeviceOutcome::Abandoned && deviceWaitCancelled() && !closing_)
         PrintErrorToStatusBar(LibUSB::notConnectedText());
     else if (outcome == DeviceOutcome::Done)
@@ -337,9 +322,12 @@ DeviceOutcome TForm1::RunScreenRead(ScreenBuffer& buffer) {
         SetStatusBarGeneral(Msg(MsgDeviceBusy)); // nothing was asked of the instrument
         return DeviceOutcome::Abandoned;
     }
+    const Command command(*this);
+    if (!command)
+        return DeviceOutcome::Abandoned;
     DeviceLink& link = device();
     link.thread->setScreenBuffer(&buffer);
-    const DeviceOutcome outcome = RunWindowDeviceRequest(DeviceRequest::ScreenRead);
+    const DeviceOutcome outcome = runWindowRequest(DeviceRequest::ScreenRead);
     if (outcome == DeviceOutcome::Abandoned && closing_)
         return outcome;
     link.thread->setScreenBuffer(nullptr); // a cancelled request has been dropped by now

@@ -62,9 +62,8 @@ void TForm1::StringGridMouseDown(const QPoint& globalPos) {
 void TForm1::PopupMenu1Popup() {
     if (PageControl1->currentWidget() != TabSheetOS)
         return;
-    const bool block = BlockSortEnabled(gridOS().Selection());
-    ActionSortBlockUp->setEnabled(block);
-    ActionSortBlockDn->setEnabled(block);
+    blockSortWanted_ = BlockSortEnabled(gridOS().Selection());
+    updateCommandActions();
 }
 
 // The splitter's hint: the grid's share of the page height in per cent.

@@ -13,34 +13,45 @@
 
 // --- commands of the File menu ----------------------------------------------------------------
 
+// Each takes the window's command guard first: a command queued while another runs is ignored.
 void TForm1::ActionNewFileExecute() {
-    if (busyWithTable())
+    const Command command(*this);
+    if (!command)
         return;
     project_.ActionNewFileExecute();
 }
 
 void TForm1::ActionOpenExecute() {
-    if (busyWithTable())
+    const Command command(*this);
+    if (!command)
         return;
     project_.ActionOpenExecute();
 }
 
 void TForm1::ActionSaveExecute() {
+    const Command command(*this);
+    if (!command)
+        return;
     project_.ActionSaveExecute();
 }
 
 void TForm1::ActionSaveAsExecute() {
+    const Command command(*this);
+    if (!command)
+        return;
     project_.ActionSaveAsExecute();
 }
 
 void TForm1::ActionCloseExecute() {
-    if (busyWithTable())
+    const Command command(*this);
+    if (!command)
         return;
     project_.ActionCloseExecute();
 }
 
 void TForm1::ActionDeleteProjectExecute() {
-    if (busyWithTable())
+    const Command command(*this);
+    if (!command)
         return;
     project_.ActionDeleteProjectExecute();
 }

@@ -21,6 +21,9 @@
 #include <memory>
 
 void TForm1::ActionReportExecute() {
+    const Command command(*this); // the report reads the grid and the archive: never during a change
+    if (!command)
+        return;
     ReportRange range;
     if (StartReport(ProjectFilePath, grid_, prompter(), ApplicationTitle, range) != ReportStart::Ready)
         return;

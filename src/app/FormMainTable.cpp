@@ -53,7 +53,10 @@ void TForm1::ActionCopySelectExecute() {
 // --- deleting ------------------------------------------------------------------------------------
 
 void TForm1::ActionDeleteSelectExecute() {
-    if (!resultsPageActive() || ProjectFilePath.isEmpty() || !GridHasResults(grid_) || busyWithTable())
+    if (!resultsPageActive() || ProjectFilePath.isEmpty() || !GridHasResults(grid_))
+        return;
+    const Command command(*this);
+    if (!command)
         return;
     const GridRect selection = grid_.Selection();
     if (selection.Top < 1 || selection.Bottom < selection.Top)
@@ -97,7 +100,8 @@ void TForm1::refreshUndoHints() {
 }
 
 void TForm1::ActionUndoExecute() {
-    if (busyWithTable())
+    const Command command(*this);
+    if (!command)
         return;
     if (undo_.UndoStep())
         showCommentOfCurrentRow();
@@ -106,7 +110,8 @@ void TForm1::ActionUndoExecute() {
 }
 
 void TForm1::ActionRedoExecute() {
-    if (busyWithTable())
+    const Command command(*this);
+    if (!command)
         return;
     if (undo_.RedoStep())
         showCommentOfCurrentRow();
@@ -137,12 +142,15 @@ void TForm1::ApplySelection(const SnapshotSelection& selection, bool resultsPage
     PageControl1->setCurrentWidget(resultsPage ? TabSheetOS : TabSheetComment);
 }
 
+// While a command runs the actions stay disabled; they take this state when it ends.
 void TForm1::SetUndoEnabled(bool enabled) {
-    ActionUndo->setEnabled(enabled);
+    undoWanted_ = enabled;
+    ActionUndo->setEnabled(enabled && !commandRunning_);
 }
 
 void TForm1::SetRedoEnabled(bool enabled) {
-    ActionRedo->setEnabled(enabled);
+    redoWanted_ = enabled;
+    ActionRedo->setEnabled(enabled && !commandRunning_);
 }
 
 // --- sorting -------------------------------------------------------------------------------------
@@ -151,7 +159,10 @@ void TForm1::SetRedoEnabled(bool enabled) {
 // number). The rows are sorted in the grid, then the archive is rewritten in the same order;
 // should that fail, the grid is filled again from the archive so that the two never disagree.
 void TForm1::ActionSortExecute(QAction* sender) {
-    if (busyWithTable() || ProjectFilePath.isEmpty())
+    if (ProjectFilePath.isEmpty())
+        return;
+    const Command command(*this);
+    if (!command)
         return;
     FlushPendingComments();
     pushUndoStep(UndoOperation::Sort);

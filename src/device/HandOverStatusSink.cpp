@@ -34,7 +34,9 @@ void HandOverStatusSink::handOver(std::function<void()> call) {
                 if (waiting->abandoned)
                     return;
             }
+            ++waiting->serving;
             call();
+            --waiting->serving;
             {
                 std::lock_guard<std::mutex> lock(waiting->mutex);
                 *done = true;

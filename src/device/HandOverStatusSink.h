@@ -37,6 +37,8 @@ public:
     // read's progress steps and closing message then follow).
     void post(std::function<void()> call);
     void abandon();
+    // True while the main thread carries out a hand-over (main thread only).
+    bool serving() const { return waiting_->serving > 0; }
 
 private:
     enum class Link { Unknown, Red, Yellow, Green, Grey };
@@ -52,6 +54,7 @@ private:
         std::mutex mutex;
         std::condition_variable cv;
         bool abandoned = false;
+        int serving = 0; // hand-overs being carried out in the main thread (main thread only)
     };
     std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
 };

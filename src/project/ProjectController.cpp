@@ -64,6 +64,8 @@ void ProjectController::ActionNewFileExecute() {
     if (!ProjectFilePath.isEmpty()) {
         switch (boxes::question(prompter_, Msg(MsgNewCommandQuestion))) {
         case PromptButton::Yes:
+            if (!ConfirmRecoveredTarget(ProjectFilePath, prompter_))
+                return;
             if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_); !saved) {
                 ShowWriteError(prompter_, saved);
                 return;
@@ -160,6 +162,8 @@ void ProjectController::ActionSaveExecute() {
     if (ProjectFilePath.isEmpty())
         return;
     view_.FlushPendingComments();
+    if (!ConfirmRecoveredTarget(ProjectFilePath, prompter_))
+        return; // the file stays as it is; Save As can put the recovered work elsewhere
     if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_)) {
         NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgProjectSaved));
@@ -253,6 +257,8 @@ bool ProjectController::RecoverCrashedProject() {
     const QString base = WorkspaceBaseFolder();
     if (!PreparePrivateBase(base))
         return false;
+    // The list is taken once; each workspace is claimed again (lock and state) only when the
+    // user has answered, since another copy may have taken it over while the question was open.
     for (const QString& folder : CrashedWorkspaces(base)) {
         WorkspaceState state;
         if (!ReadWorkspaceState(folder, state))
@@ -260,16 +266,16 @@ bool ProjectController::RecoverCrashedProject() {
         QDateTime when = QFileInfo(joinPath(folder, QLatin1String(kWorkspaceStateName))).lastModified();
         for (const char* name : {kArchiveFileName, kCommentFileName})
             when = std::max(when, QFileInfo(joinPath(folder, QLatin1String(name))).lastModified());
-        const QString text =
-            Msg(MsgRecoverQuestion)
-                .arg(ProjectNameOf(state.projectPath), when.toString(QStringLiteral("yyyy.MM.dd hh:mm")));
+        const QString text = Msg(MsgRecoverQuestion)
+                                 .arg(QDir::toNativeSeparators(state.projectPath),
+                                      when.toString(QStringLiteral("yyyy.MM.dd hh:mm")));
         const PromptButton answer = boxes::show(prompter_, text, {PromptButton::Yes, PromptButton::No},
                                                 PromptIcon::Question, PromptButton::Yes);
         if (answer != PromptButton::Yes) {
-            CleanStaleFolder(folder, 0, clock_); // as the clean-up removes an abandoned workspace
+            DiscardLeftBehindWorkspace(folder, state); // unless another copy has it now
             continue;
         }
-        if (!AdoptWorkspace(folder))
+        if (!AdoptWorkspace(folder, &state))
             continue;
         // The archive holds the whole records appended before the end; a torn last one is cut off.
         QFile archive(ArchiveFile);
@@ -296,6 +302,8 @@ bool ProjectController::RecoverCrashedProject() {
         view_.FillStringGridOS();
         view_.SelectFirstResult();
         ProjectHeader.modified = 1;
+        // Saving over a file another copy wrote after the crash is asked about first.
+        SetRecoveredTarget(ProjectFilePath, when);
         const QString name = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgRecovered) + name + QLatin1Char('"'));
         view_.FormResize();

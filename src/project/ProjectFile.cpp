@@ -11,6 +11,7 @@
 #include "project/Workspace.h"
 #include "settings/MainWindowSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,8 +45,17 @@ void closeDamagedPrevious(Prompter& prompter) {
     boxes::notice(prompter, Msg(MsgCantCreateTemp));
 }
 
+QString recoveredTarget;
+QDateTime recoveredCrash;
+
+void clearRecoveredTarget() {
+    recoveredTarget.clear();
+    recoveredCrash = QDateTime();
+}
+
 // The workspace files of a new project are now in place.
 void adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
+    clearRecoveredTarget();
     InvalidateArchiveIndex();
     projectView().ClearUndoRedo();
     CommentStoreFile = commentPathIn(WorkspaceDir);
@@ -227,6 +237,7 @@ FileResult SaveProjectFile(const QString& path, Prompter& prompter) {
     const FileResult committed = out.commit();
     if (!committed)
         return committed;
+    clearRecoveredTarget();
     std::memcpy(ProjectHeader.version, "1.00", 4);
     ProjectHeader.commentLength = uint32_t(commentLength);
     ProjectHeader.modified = 0;
@@ -241,12 +252,35 @@ void ShowWriteError(Prompter& prompter, const FileResult& result) {
     boxes::error(prompter, text);
 }
 
+void SetRecoveredTarget(const QString& path, const QDateTime& crashed) {
+    recoveredTarget = path;
+    recoveredCrash = crashed;
+}
+
+bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
+    if (recoveredTarget.isEmpty() || path != recoveredTarget)
+        return true;
+    const QFileInfo file(path);
+    if (!file.exists() || file.lastModified() <= recoveredCrash)
+        return true;
+    const QString text = Msg(MsgRecoveredTargetChanged)
+                             .arg(QDir::toNativeSeparators(path),
+                                  file.lastModified().toString(QStringLiteral("yyyy.MM.dd hh:mm")));
+    if (boxes::show(prompter, text, {PromptButton::Yes, PromptButton::No}, PromptIcon::Warning,
+                    PromptButton::No) != PromptButton::Yes)
+        return false;
+    clearRecoveredTarget();
+    return true;
+}
+
 PromptButton AskSaveChanges(Prompter& prompter) {
     if (ProjectFilePath.isEmpty() || ProjectHeader.modified == 0)
         return PromptButton::No;
     projectView().FlushPendingComments();
     const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
     if (answer == PromptButton::Yes) {
+        if (!ConfirmRecoveredTarget(ProjectFilePath, prompter))
+            return PromptButton::Cancel; // the file stays as the other copy saved it; the project open
         if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter); !saved) {
             // The changes are not on disk: the command that asked must not go on and drop them.
             ShowWriteError(prompter, saved);
@@ -257,11 +291,13 @@ PromptButton AskSaveChanges(Prompter& prompter) {
 }
 
 void CloseProjectFile() {
+    clearRecoveredTarget();
     ProjectFilePath.clear();
     projectView().ClearUndoRedo();
 }
 
 void DeleteProjectFile() {
+    clearRecoveredTarget();
     ClearWorkspaceFiles();
     InvalidateArchiveIndex();
     QFile::remove(ProjectFilePath);

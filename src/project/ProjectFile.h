@@ -12,6 +12,7 @@
 #include "core/SafeFile.h"
 #include "project/ProjectHeader.h"
 
+#include <QDateTime>
 #include <QString>
 
 // Full path of the open project file; empty when no project is open.
@@ -45,6 +46,13 @@ void ShowWriteError(Prompter& prompter, const FileResult& result);
 // its comment length as the comment file's size). False on any read or write failure.
 bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString& commentFile,
                     const QString& archiveFile);
+
+// After a crash recovery: the project file the recovered work is saved to, and the time of the
+// crash. Until the first save, a save to that file asks first when the file was changed after the
+// crash (another copy saved it): ConfirmRecoveredTarget gives false when the user declines. Any
+// completed save, and creating, opening, closing or deleting a project, end it.
+void SetRecoveredTarget(const QString& path, const QDateTime& crashed);
+bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter);
 
 // No when nothing is open or nothing changed; otherwise asks MsgDataChanged (Yes saves). A save
 // that fails shows "ErrWriteFile" and gives Cancel, so the project stays open and modified.

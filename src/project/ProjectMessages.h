@@ -70,9 +70,16 @@ inline constexpr MsgPair MsgIgnoredBytes{
 inline constexpr MsgPair MsgNoProjectForRead{"Не удалось создать проект для чтения в папке ",
                                              "Can't create a project for the read in the folder "};
 
-// Start-up after a run that ended with unsaved changes: %1 the project name, %2 the time of its
-// last change.
+// Start-up after a run that ended with unsaved changes: %1 the project file's full path, %2 the
+// time of its last change.
 inline constexpr MsgPair MsgRecoverQuestion{
     "Программа завершилась, когда в проекте \"%1\" были несохраненные изменения (%2). Восстановить их?",
     "The program ended while project \"%1\" had unsaved changes (%2). Recover them?"};
 inline constexpr MsgPair MsgRecovered{"Восстановлен проект \"", "Recovered project \""};
+// The first save of a recovered project, when its file was changed after the crash: %1 the full
+// path, %2 the time of that change.
+inline constexpr MsgPair MsgRecoveredTargetChanged{
+    "Файл проекта \"%1\" был изменен после завершения программы (%2). Заменить его восстановленным "
+    "проектом?",
+    "The project file \"%1\" was changed after the program ended (%2). Replace it with the recovered "
+    "project?"};

@@ -108,6 +108,23 @@ bool replaceWorkspaceFiles(const QByteArray& comment, const QByteArray& archive)
     return false;
 }
 
+// Marks a step (or a push) as running for its whole length: the status text it shows processes
+// events, and a step started there would work on files this one has not renamed yet.
+class StepRunning {
+public:
+    explicit StepRunning(bool& flag) : flag_(flag), taken_(!flag) { flag_ = true; }
+    ~StepRunning() {
+        if (taken_)
+            flag_ = false;
+    }
+    StepRunning(const StepRunning&) = delete;
+    StepRunning& operator=(const StepRunning&) = delete;
+    explicit operator bool() const { return taken_; }
+
+private:
+    bool& flag_;
+    bool taken_;
+};
 } // namespace
 
 UndoCaptions UndoCaptionsFor(UndoOperation operation) {
@@ -143,7 +160,8 @@ bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& caption
 }
 
 void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
-    if (WorkspaceDir.isEmpty())
+    const StepRunning running(running_);
+    if (!running || WorkspaceDir.isEmpty())
         return;
     view_.FlushPendingComments();
     for (int i = 0; i <= kMaxSteps; ++i)
@@ -183,6 +201,9 @@ void UndoHistory::rebuildDisplay() {
 }
 
 bool UndoHistory::UndoStep() {
+    const StepRunning running(running_);
+    if (!running)
+        return false;
     if (WorkspaceDir.isEmpty() || !QFile::exists(UndoFile(1))) {
         view_.SetUndoEnabled(false);
         return false;
@@ -197,22 +218,25 @@ bool UndoHistory::UndoStep() {
     keepStateOnShow();
     if (!restore(snapshot))
         return false;
-    if (!snapshot.captions.undoStatus.isEmpty())
-        status_.SetStatusBarGeneral(snapshot.captions.undoStatus);
-    if (!QFile::exists(UndoFile(2)))
-        view_.SetUndoEnabled(false);
-    view_.SetRedoEnabled(true);
-
+    // The snapshots are renamed before anything is shown, so that the files always describe the
+    // state the workspace holds.
     shiftUp("Redo", 0);
     QFile::rename(UndoFile(1), RedoFile(0));
     shiftDown("Undo");
+    view_.SetUndoEnabled(QFile::exists(UndoFile(1)));
+    view_.SetRedoEnabled(true);
 
     rebuildDisplay();
     view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
+    if (!snapshot.captions.undoStatus.isEmpty())
+        status_.SetStatusBarGeneral(snapshot.captions.undoStatus);
     return true;
 }
 
 bool UndoHistory::RedoStep() {
+    const StepRunning running(running_);
+    if (!running)
+        return false;
     if (WorkspaceDir.isEmpty() || !QFile::exists(RedoFile(1))) {
         view_.SetRedoEnabled(false);
         return false;
@@ -238,14 +262,13 @@ bool UndoHistory::RedoStep() {
     shiftDown("Redo");
 
     view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
-    if (!repeated.redoStatus.isEmpty())
-        status_.SetStatusBarGeneral(repeated.redoStatus);
-    if (!QFile::exists(RedoFile(1)))
-        view_.SetRedoEnabled(false);
+    view_.SetRedoEnabled(QFile::exists(RedoFile(1)));
     view_.SetUndoEnabled(true);
 
     rebuildDisplay();
     view_.StringGridOSSelectCell(1, 1);
+    if (!repeated.redoStatus.isEmpty())
+        status_.SetStatusBarGeneral(repeated.redoStatus);
     return true;
 }
 

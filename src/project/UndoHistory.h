@@ -63,6 +63,8 @@ public:
 
     // One step back / forward. True when a snapshot was restored (ProjectHeader, comment file and
     // archive replaced, display rebuilt); the caller then renews the title (NewApplicationTitle).
+    // A step asked for while another step or a push is under way (from the events its status
+    // text processes) is refused: false, nothing changed.
     bool UndoStep();
     bool RedoStep();
 
@@ -94,4 +96,5 @@ private:
     UndoView& view_;
     Prompter& prompter_;
     StatusSink& status_;
+    bool running_ = false; // a step or a push is under way (a second one is refused)
 };

@@ -14,11 +14,13 @@
 
 #include <algorithm>
 
+#include <cctype>
 #include <cerrno>
 #include <limits>
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +213,8 @@ void RemoveWorkspace() {
     WorkspaceDir.clear();
 }
 
+// The path is written as the hex digits of its UTF-8 bytes, as the header is: a line break or a
+// "path=" in a folder name cannot make a line of its own.
 void WriteWorkspaceState(const WorkspaceState& state) {
     if (WorkspaceDir.isEmpty())
         return;
@@ -219,30 +223,96 @@ void WriteWorkspaceState(const WorkspaceState& state) {
         QFile::remove(path);
         return;
     }
-    QByteArray text = "path=" + state.projectPath.toUtf8() + "\nmodified=" + (state.modified ? "1" : "0") +
-                      "\nheader=" + state.header.toHex() + "\n";
+    const QByteArray text = "path=" + state.projectPath.toUtf8().toHex() +
+                            "\nmodified=" + (state.modified ? "1" : "0") +
+                            "\nheader=" + state.header.toHex() + "\n";
     WriteFileSafely(path, text, SafeFile::Durability::WorkspaceOnly);
 }
 
-bool ReadWorkspaceState(const QString& folder, WorkspaceState& state) {
-    QFile file(joinPath(folder, QLatin1String(kWorkspaceStateName)));
-    if (!file.open(QIODevice::ReadOnly))
+namespace {
+// Hex digits only, an even number of them (QByteArray::fromHex skips anything else).
+bool fromStrictHex(const QByteArray& hex, QByteArray& out) {
+    if (hex.size() % 2 != 0)
         return false;
-    state = {};
-    for (const QByteArray& line : file.read(64 * 1024).split('\n')) {
+    for (const char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    out = QByteArray::fromHex(hex);
+    return true;
+}
+
+// The state file's bytes, when it is a plain file of this user (never through a link).
+bool readOwnStateFile(const QString& path, QByteArray& out) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    out.clear();
+    char buffer[4096];
+    while (ok && out.size() < 64 * 1024) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        out.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+// A state file is taken only as this program writes it: each key once, the path absolute. Anything
+// else (a key twice, a path that is relative or not hex, a file of another user) is refused whole:
+// recovering would save to a file the user never chose.
+bool ReadWorkspaceState(const QString& folder, WorkspaceState& state) {
+    state = {}; // also when refused
+    WorkspaceState read;
+    QByteArray text;
+    if (!readOwnStateFile(joinPath(folder, QLatin1String(kWorkspaceStateName)), text))
+        return false;
+    bool havePath = false, haveModified = false, haveHeader = false;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
         const qsizetype eq = line.indexOf('=');
         if (eq < 0)
-            continue;
+            return false;
         const QByteArray key = line.left(eq);
         const QByteArray value = line.mid(eq + 1);
-        if (key == "path")
-            state.projectPath = QString::fromUtf8(value);
-        else if (key == "modified")
-            state.modified = value == "1";
-        else if (key == "header")
-            state.header = QByteArray::fromHex(value);
+        bool* seen = key == "path"       ? &havePath
+                     : key == "modified" ? &haveModified
+                     : key == "header"   ? &haveHeader
+                                         : nullptr;
+        if (!seen)
+            continue;
+        if (*seen)
+            return false;
+        *seen = true;
+        if (key == "path") {
+            QByteArray bytes;
+            if (!fromStrictHex(value, bytes) || bytes.contains('\0'))
+                return false;
+            read.projectPath = QString::fromUtf8(bytes);
+        } else if (key == "modified") {
+            if (value != "0" && value != "1")
+                return false;
+            read.modified = value == "1";
+        } else if (!fromStrictHex(value, read.header)) {
+            return false;
+        }
     }
-    return !state.projectPath.isEmpty() && state.header.size() == 16;
+    if (!read.projectPath.startsWith(QLatin1Char('/')) || read.header.size() != 16)
+        return false;
+    state = read;
+    return true;
+}
+
+bool operator==(const WorkspaceState& a, const WorkspaceState& b) {
+    return a.projectPath == b.projectPath && a.modified == b.modified && a.header == b.header;
 }
 
 QStringList CrashedWorkspaces(const QString& base) {
@@ -267,11 +337,26 @@ QStringList CrashedWorkspaces(const QString& base) {
     return out;
 }
 
-bool AdoptWorkspace(const QString& folder) {
-    if (!WorkspaceDir.isEmpty())
-        return false;
+namespace {
+// The lock of a left-behind workspace, taken again right before acting on it: a question may have
+// been open for a while, and another copy may have taken the workspace over meanwhile. Null when
+// another copy holds it, or its state is no longer the one the user answered about.
+std::unique_ptr<QLockFile> claimLeftBehind(const QString& folder, const WorkspaceState* shown) {
     auto lock = makeLock(folder);
     if (!lock->tryLock(0))
+        return nullptr;
+    WorkspaceState now;
+    if (shown && (!ReadWorkspaceState(folder, now) || !(now == *shown)))
+        return nullptr; // unlocks
+    return lock;
+}
+} // namespace
+
+bool AdoptWorkspace(const QString& folder, const WorkspaceState* shown) {
+    if (!WorkspaceDir.isEmpty())
+        return false;
+    auto lock = claimLeftBehind(folder, shown);
+    if (!lock)
         return false;
     for (const QString& name : folderEntries(folder))
         if (name.startsWith(QLatin1String("Undo")) || name.startsWith(QLatin1String("Redo")) ||
@@ -282,5 +367,17 @@ bool AdoptWorkspace(const QString& folder) {
     ArchiveFile = joinPath(folder, QLatin1String(kArchiveFileName));
     CommentStoreFile = joinPath(folder, QLatin1String(kCommentFileName));
     setReleasedFolder(QString());
+    return true;
+}
+
+bool DiscardLeftBehindWorkspace(const QString& folder, const WorkspaceState& shown) {
+    auto lock = claimLeftBehind(folder, &shown);
+    if (!lock)
+        return false;
+    for (const QString& name : folderEntries(folder))
+        if (name != QLatin1String(kWorkspaceLockName))
+            QFile::remove(joinPath(folder, name));
+    lock.reset(); // unlocks and deletes the lock file
+    QDir().rmdir(folder);
     return true;
 }

@@ -67,8 +67,12 @@ struct WorkspaceState {
     bool modified = false;
     QByteArray header; // the 16 header bytes
 };
-// Writes (or, with no project, removes) the state file of this run's workspace.
+bool operator==(const WorkspaceState& a, const WorkspaceState& b);
+// Writes (or, with no project, removes) the state file of this run's workspace (the path as the
+// hex digits of its UTF-8 bytes).
 void WriteWorkspaceState(const WorkspaceState& state);
+// False for a state file that is not a plain file of this user, names a key twice, or whose path
+// is not absolute.
 bool ReadWorkspaceState(const QString& folder, WorkspaceState& state);
 
 // Workspaces in the base that were left by a run that has ended (no live lock) while its project
@@ -76,5 +80,9 @@ bool ReadWorkspaceState(const QString& folder, WorkspaceState& state);
 QStringList CrashedWorkspaces(const QString& base);
 // Takes a left-behind workspace as this run's own (it must not have one yet): locks it, removes its
 // undo and redo snapshots and sets WorkspaceDir, ArchiveFile and CommentStoreFile. False when it
-// cannot be locked (another copy took it meanwhile).
-bool AdoptWorkspace(const QString& folder);
+// cannot be locked (another copy took it meanwhile) or, given `shown`, its state file no longer
+// says what the user was shown.
+bool AdoptWorkspace(const QString& folder, const WorkspaceState* shown = nullptr);
+// Removes a left-behind workspace the user declined, after taking its lock again: false, and
+// nothing removed, when another copy holds it now or its state changed since `shown` was read.
+bool DiscardLeftBehindWorkspace(const QString& folder, const WorkspaceState& shown);

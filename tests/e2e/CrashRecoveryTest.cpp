@@ -3,6 +3,7 @@
 // running is never touched.
 #include "SimulatedInstrument.h"
 #include "app/FormMain.h"
+#include "core/Paths.h"
 #include "project/ProjectFile.h"
 #include "project/Workspace.h"
 #include "support/ScriptedPrompter.h"
@@ -12,16 +13,52 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
 
+// Runs a step of the test while a question is open, before it is answered.
+class HookPrompter : public ScriptedPrompter {
+public:
+    std::function<void()> whileAsking;
+    PromptButton messageBox(const MessageBoxRequest& request) override {
+        if (whileAsking) {
+            const auto step = std::move(whileAsking);
+            whileAsking = nullptr;
+            step();
+        }
+        return ScriptedPrompter::messageBox(request);
+    }
+};
+
+// Reads standard output of a helper until a whole line has come.
+QString firstLine(QProcess& run) {
+    QString line;
+    QDeadlineTimer deadline(60000);
+    while (!line.endsWith(QLatin1Char('\n')) && !deadline.hasExpired() &&
+           run.state() != QProcess::NotRunning) {
+        run.waitForReadyRead(100);
+        line += QString::fromLocal8Bit(run.readAllStandardOutput());
+    }
+    return line;
+}
+
+QString helperPath() {
+    return qEnvironmentVariable("TALVO_BIN_DIR") + QStringLiteral("/talvo_crash_helper");
+}
+
 class CrashRecovery : public testing::Test {
 protected:
     void SetUp() override {
+        // Workspaces of this test only (the helpers it starts inherit the variable).
+        ASSERT_TRUE(runtime.isValid());
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         RemoveWorkspace();
         CloseProjectFile();
         sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 9\n"));
@@ -30,20 +67,17 @@ protected:
         form.reset();
         RemoveWorkspace();
         CloseProjectFile();
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     // Runs the program until it has read and commented, then kills it; its workspace.
     QString killedRun() {
         QProcess run;
-        run.start(qEnvironmentVariable("TALVO_BIN_DIR") + QStringLiteral("/talvo_crash_helper"),
-                  {dir.path()});
-        QString line;
-        QDeadlineTimer deadline(60000);
-        while (!line.endsWith(QLatin1Char('\n')) && !deadline.hasExpired() &&
-               run.state() != QProcess::NotRunning) {
-            run.waitForReadyRead(100);
-            line += QString::fromLocal8Bit(run.readAllStandardOutput());
-        }
+        run.start(helperPath(), {dir.path()});
+        const QString line = firstLine(run);
         EXPECT_TRUE(line.startsWith(QLatin1String("ready "))) << run.readAllStandardError().toStdString();
         const QString workspace = line.mid(6).trimmed();
         // While that copy lives, its unsaved work is not offered to anyone.
@@ -61,9 +95,11 @@ protected:
         form->show();
     }
 
+    QTemporaryDir runtime;
+    QByteArray oldRuntime;
     TempProgramDir dir;
     SimulatedInstrument sim{dir};
-    ScriptedPrompter prompter;
+    HookPrompter prompter;
     std::unique_ptr<TForm1> form;
 };
 
@@ -77,27 +113,44 @@ TEST_F(CrashRecovery, UnsavedWorkOfAKilledRunIsOfferedBackOnce) {
     startWindow();
     ASSERT_EQ(prompter.asked().size(), 1);
     const QString question = prompter.asked().first().text;
-    EXPECT_TRUE(
-        question.startsWith(QLatin1String("The program ended while project \"NewProject0\" had unsaved "
-                                          "changes (")))
+    const QString path = dir.file(QStringLiteral("Project/NewProject0.talvoprj"));
+    // The whole path: the file that Save will write.
+    EXPECT_TRUE(question.startsWith(QStringLiteral("The program ended while project \"") + path +
+                                    QStringLiteral("\" had unsaved changes (")))
         << question.toStdString();
     EXPECT_TRUE(question.endsWith(QLatin1String("). Recover them?")));
-    const QString path = dir.file(QStringLiteral("Project/NewProject0.talvoprj"));
     EXPECT_EQ(ProjectFilePath, path);
     EXPECT_EQ(WorkspaceDir, workspace);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - NewProject0 *"));
     EXPECT_EQ(form->gridOS().RowCount(), 5);
     form->StringGridOSView->setCurrentIndex(form->StringGridOSView->model()->index(0, 0));
     EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("crack at the edge"));
+
+    // Another copy saved a file there after the crash: the first save asks before replacing it.
+    const QByteArray theirs = QByteArray("1.00", 4) + QByteArray(12, 0);
+    writeFileBytes(path, theirs);
+    QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    prompter.answer(PromptButton::No);
+    form->ActionSave->trigger();
+    ASSERT_EQ(prompter.asked().size(), 2);
+    EXPECT_TRUE(
+        prompter.asked().last().text.startsWith(QStringLiteral("The project file \"") + path +
+                                                QStringLiteral("\" was changed after the program ended")))
+        << prompter.asked().last().text.toStdString();
+    EXPECT_EQ(readFileBytes(path), theirs);
+    EXPECT_TRUE(form->windowTitle().endsWith(QLatin1String(" *")));
+    prompter.answer(PromptButton::Yes);
     form->ActionSave->trigger();
     EXPECT_EQ(QFileInfo(path).size(), 16 + QFileInfo(CommentStoreFile).size() + 4 * 56);
+    form->ActionSave->trigger(); // asked once: saving again asks nothing
+    EXPECT_EQ(prompter.asked().size(), 3);
 
     // Answered once: a later start asks nothing.
     form.reset();
     RemoveWorkspace();
     CloseProjectFile();
     startWindow();
-    EXPECT_EQ(prompter.asked().size(), 1);
+    EXPECT_EQ(prompter.asked().size(), 3);
     form.reset();
     RemoveWorkspace();
     CloseProjectFile();
@@ -106,8 +159,37 @@ TEST_F(CrashRecovery, UnsavedWorkOfAKilledRunIsOfferedBackOnce) {
     const QString second = killedRun();
     prompter.answer(PromptButton::No);
     startWindow();
-    EXPECT_EQ(prompter.asked().size(), 2);
+    EXPECT_EQ(prompter.asked().size(), 4);
     EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_TRUE(ProjectFilePath.isEmpty());
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// Copy A asks about a left-behind workspace; meanwhile copy B starts, is asked too and takes it
+// over. A's No must then leave B's workspace alone: the lock is taken again before anything goes.
+TEST_F(CrashRecovery, ANoAfterAnotherCopyTookTheWorkOverLeavesItsWorkspaceAlone) {
+    const QString workspace = killedRun();
+    ASSERT_TRUE(QFileInfo(workspace).isDir()) << workspace.toStdString();
+    const QString archive = joinPath(workspace, QLatin1String(kArchiveFileName));
+    const QByteArray records = readFileBytes(archive);
+    ASSERT_EQ(records.size(), 4 * 56);
+
+    QProcess copyB;
+    prompter.whileAsking = [&] {
+        copyB.start(helperPath(), {dir.path(), QStringLiteral("--recover")});
+        EXPECT_EQ(firstLine(copyB).trimmed(), QStringLiteral("recovered ") + workspace);
+    };
+    prompter.answer(PromptButton::No);
+    startWindow();
+    EXPECT_EQ(prompter.asked().size(), 1);
+    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    // B's files are all there, its lock among them.
+    EXPECT_EQ(readFileBytes(archive), records);
+    for (const char* name : {kArchiveFileName, kCommentFileName, kWorkspaceStateName, kWorkspaceLockName})
+        EXPECT_TRUE(QFileInfo::exists(joinPath(workspace, QLatin1String(name)))) << name;
+    EXPECT_TRUE(CrashedWorkspaces(WorkspaceBaseFolder()).isEmpty()); // B lives: nothing to offer
+
+    ::kill(pid_t(copyB.processId()), SIGKILL);
+    copyB.waitForFinished(10000);
+    CleanStaleFolder(workspace, 0, SystemClock::instance());
 }

@@ -441,3 +441,51 @@ TEST_F(UndoHistoryTest, RestoreForgetsTheArchiveIndex) {
     EXPECT_EQ(AddedCount, 1u);
     EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes({a, c, b}));
 }
+
+// A status text processes events, so an undo or redo may be asked for while a step shows its
+// text: it is refused, and the step that shows the text has put its snapshots in place already.
+// (Two quick undos used to act as one and lose the newest state.)
+TEST_F(UndoHistoryTest, AStepAskedForWhileAnotherShowsItsTextIsRefused) {
+    struct ReenteringSink : RecordingStatusSink {
+        std::function<bool()> inside;
+        bool nestedRan = false;
+        void SetStatusBarGeneral(const QString& text) override {
+            if (inside) {
+                const auto step = std::move(inside);
+                inside = nullptr;
+                nestedRan = step();
+            }
+            RecordingStatusSink::SetStatusBarGeneral(text);
+        }
+    } sink;
+    UndoHistory history(window_, prompter_, sink);
+    openProject("", {});
+    QList<ProjectState> states{state()};
+    for (int k = 1; k <= 3; ++k) {
+        history.PushUndoStep(UndoOperation::Read);
+        AppendIfNew(makeRecord(k), DirectMergeSink());
+        states << state();
+    }
+    const std::function<bool()> undo = [&] { return history.UndoStep(); };
+    const std::function<bool()> redo = [&] { return history.RedoStep(); };
+    struct Step {
+        bool isUndo;
+        std::function<bool()> nested;
+        int state; // the state shown afterwards
+    };
+    for (const Step& s :
+         {Step{true, undo, 2}, Step{true, redo, 1}, Step{false, undo, 2}, Step{false, redo, 3},
+          Step{true, undo, 2}, Step{true, undo, 1}, Step{true, undo, 0}}) {
+        sink.inside = s.nested;
+        sink.nestedRan = true;
+        ASSERT_TRUE(s.isUndo ? history.UndoStep() : history.RedoStep()) << s.state;
+        EXPECT_FALSE(sink.nestedRan) << s.state;
+        EXPECT_EQ(state(), states[s.state]) << s.state;
+    }
+    EXPECT_FALSE(window_.undoEnabled);
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(history.RedoStep()) << k;
+        EXPECT_EQ(state(), states[k]) << k;
+    }
+    EXPECT_FALSE(window_.redoEnabled);
+}

@@ -198,3 +198,71 @@ TEST_F(WorkspaceTest, TheRuntimeFolderIsPreferred) {
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(WorkspaceDir, QFileInfo(runtime).canonicalFilePath() + QStringLiteral("/talvosb7/TalvoSB7_0"));
 }
+
+// The crash-recovery state file names the file that Save will write after a recovery: it is read
+// only as the program writes it. Paths with line breaks and "=" come back as they were; a key given
+// twice, a relative path, a raw (not encoded) path or a file of another user is refused whole.
+TEST_F(WorkspaceTest, StateFilesAreTakenOnlyAsTheProgramWritesThem) {
+    EnsureWorkspace(prompter_, clock_);
+    const QString stateFile = joinPath(WorkspaceDir, QLatin1String(kWorkspaceStateName));
+    const QByteArray header = QByteArray(16, '\x01');
+    const QByteArray headerLine = "header=" + header.toHex() + "\n";
+    const auto hex = [](const char* path) { return QByteArray(path).toHex(); };
+
+    struct Written {
+        const char* name;
+        QString path;
+    };
+    for (const Written& c :
+         {Written{"line break and key", QStringLiteral("/home/u/a\npath=/etc/x/p.talvoprj")},
+          Written{"equals sign", QStringLiteral("/home/u/a=b/p.talvoprj")},
+          Written{"Cyrillic", QStringLiteral("/home/u/Объект/p.talvoprj")}}) {
+        WriteWorkspaceState({c.path, true, header});
+        WorkspaceState back;
+        ASSERT_TRUE(ReadWorkspaceState(WorkspaceDir, back)) << c.name;
+        EXPECT_EQ(back.projectPath, c.path) << c.name;
+        EXPECT_TRUE(back.modified) << c.name;
+        EXPECT_EQ(back.header, header) << c.name;
+    }
+
+    struct Planted {
+        const char* name;
+        QByteArray text;
+    };
+    const QList<Planted> refused = {
+        {"path twice", "path=" + hex("/home/u/p.talvoprj") + "\npath=" + hex("/home/u/q.talvoprj") +
+                           "\nmodified=1\n" + headerLine},
+        {"header twice", "path=" + hex("/home/u/p.talvoprj") + "\nmodified=1\n" + headerLine + headerLine},
+        {"relative path", "path=" + hex("p.talvoprj") + "\nmodified=1\n" + headerLine},
+        {"parent-relative path", "path=" + hex("../p.talvoprj") + "\nmodified=1\n" + headerLine},
+        {"raw path", "path=/home/u/p.talvoprj\nmodified=1\n" + headerLine},
+        {"hex with a foreign character",
+         "path=" + hex("/home/u/p.talvoprj") + "\n" + "\nmodified=1\n" + "header=" + header.toHex() + "zz\n"},
+        {"line without a key",
+         "path=" + hex("/home/u/p.talvoprj") + "\nmodified=1\n" + headerLine + "junk\n"},
+        {"no path", "modified=1\n" + headerLine},
+    };
+    for (const Planted& c : refused) {
+        writeFileBytes(stateFile, c.text);
+        WorkspaceState back;
+        EXPECT_FALSE(ReadWorkspaceState(WorkspaceDir, back)) << c.name;
+        EXPECT_TRUE(back.projectPath.isEmpty()) << c.name;
+    }
+
+    // A link to a state file, even one of ours, is not followed.
+    WriteWorkspaceState({QStringLiteral("/home/u/p.talvoprj"), true, header});
+    const QString elsewhere = joinPath(base(), QStringLiteral("elsewhere.state"));
+    ASSERT_TRUE(QFile::rename(stateFile, elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, stateFile));
+    WorkspaceState back;
+    EXPECT_FALSE(ReadWorkspaceState(WorkspaceDir, back));
+    QFile::remove(stateFile);
+    ASSERT_TRUE(QFile::rename(elsewhere, stateFile));
+    ASSERT_TRUE(ReadWorkspaceState(WorkspaceDir, back));
+
+    // Another user's state file: only root can give a file away.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a state file of another user can be made only as root";
+    ASSERT_EQ(::chown(QFile::encodeName(stateFile).constData(), 4242, 4242), 0);
+    EXPECT_FALSE(ReadWorkspaceState(WorkspaceDir, back));
+}
