@@ -212,7 +212,10 @@ public:
     void SetWindowCaption(const QString& caption) override;
     void ClearMemos() override;
     void StringGridOSAddLine(const ResultRecord& record) override;
+    void StringGridOSAddArchiveLine(const ResultRecord& record, int archiveIndex) override;
     void FillStringGridOS() override;
+    int HiddenDamagedRecords() const override { return hiddenDamaged_; }
+    QString CommentWriteError() const override;
     void ClearGrid() override;
     void FlushPendingComments() override;
     void SelectFirstResult() override;
@@ -364,6 +367,9 @@ private:
     // may have put another result there).
     void showCommentOfCurrentRow();
     bool resultsPageActive() const;
+    // A failed rewrite of the archive (sort or deletion): the box of its result code, the grid
+    // filled again from the archive, and the status text that says what happened.
+    void reportArchiveRewriteFailure(int result, const QString& notDone);
     void buildComments();
     // True while a command that changes the grid or the archive must not start (a sort running,
     // an exchange with the instrument waiting).
@@ -399,7 +405,8 @@ private:
     // The grid's client width of the last column layout (0: never laid out).
     int laidOutClientWidth_ = 0;
     bool sorting_ = false;
-    bool filling_ = false; // the grid is being filled from a large archive
+    bool filling_ = false;  // the grid is being filled from a large archive
+    int hiddenDamaged_ = 0; // damaged records the last filling of the grid left out
 
     // The device exchange: events, thread, hand-overs, USB log (FormMainDevice.cpp). Declared
     // last so that it goes first: the thread ends before the window's parts.

@@ -9,6 +9,7 @@
 #include "lang/LangFiles.h"
 #include "project/ProjectBoxes.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectMessages.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 #include "table/GridSort.h"
@@ -16,11 +17,24 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTabWidget>
 #include <QTableView>
 
 namespace boxes = project_boxes;
+
+namespace {
+// What a rewrite of the archive that did not complete left behind (not the archive, or the user
+// cancelled a retry): nothing changed, or the archive's new version only in the temporary file.
+QString archiveRewriteOutcome(int result, const QString& notDone, const QString& cancelled) {
+    const QString temp = ArchiveFile + QLatin1String(kArchiveTempSuffix);
+    if (result == ArchiveRewriteCancelled && !QFileInfo::exists(ArchiveFile) && QFileInfo::exists(temp))
+        return Msg(MsgArchiveLeftInTemp).arg(QDir::toNativeSeparators(temp));
+    return result == ArchiveRewriteCancelled ? cancelled : notDone;
+}
+} // namespace
 
 bool TForm1::resultsPageActive() const {
     return PageControl1->currentWidget() == TabSheetOS;
@@ -60,13 +74,15 @@ void TForm1::ActionDeleteSelectExecute() {
         return;
     FlushPendingComments();
     pushUndoStep(UndoOperation::Delete);
-    const int result = DeleteArchiveRows(ArchiveFile, selection.Top, selection.Bottom, prompter_);
-    if (result == ArchiveReadFailed) {
-        boxes::error(prompter_, GetLangMessage(QStringLiteral("ErrReadFile")));
-        return;
-    }
-    if (result == ArchiveWriteFailed) {
-        boxes::error(prompter_, GetLangMessage(QStringLiteral("ErrWriteFile")));
+    // The records the rows show: damaged records between them have no row and stay.
+    QList<int> places;
+    for (int row = selection.Top; row <= selection.Bottom; ++row)
+        places.append(grid_.ArchiveIndex(row));
+    const int result = DeleteArchiveRecords(ArchiveFile, places, prompter_);
+    if (result == ArchiveReadFailed || result == ArchiveWriteFailed) {
+        boxes::error(prompter_, GetLangMessage(QLatin1String(result == ArchiveReadFailed ? "ErrReadFile"
+                                                                                         : "ErrWriteFile")));
+        SetStatusBarGeneral(Msg(MsgRowsNotDeleted));
         return;
     }
     ClearGrid();
@@ -77,7 +93,11 @@ void TForm1::ActionDeleteSelectExecute() {
     if (resultsPageActive())
         showCommentOfCurrentRow();
     NewApplicationTitle();
-    SetStatusBarGeneral(GetLangMessage(QStringLiteral("ResDeleted")));
+    if (result == ArchiveRewriteDone)
+        SetStatusBarGeneral(GetLangMessage(QStringLiteral("ResDeleted")));
+    else
+        SetStatusBarGeneral(
+            archiveRewriteOutcome(result, Msg(MsgRowsNotDeleted), Msg(MsgRowsDeleteCancelled)));
 }
 
 // --- undo and redo -------------------------------------------------------------------------------
@@ -161,9 +181,11 @@ void TForm1::ActionSortExecute(QAction* sender) {
     const bool block = sender == ActionSortBlockUp || sender == ActionSortBlockDn;
     SortRequest request;
     request.order = sender == ActionSortUp || sender == ActionSortBlockUp ? SortAscending : SortDescending;
-    request.recordCount = int(ProjectHeader.recordCount);
+    // The rows are sorted; the archive may hold more records (damaged ones, which have no row).
+    request.recordCount = grid_.RowCount() - 1;
     request.range = block ? BlockSortRange(grid_.Selection()) : TableSortRange(request.recordCount);
     request.column = SortColumnFromPress(StringGridOSView->columnAt(GridMouseDownPoint.x()));
+    const QList<int> places = GridArchivePlaces(grid_);
 
     SetStatusBarGeneral(SortRunningText(block));
     SortProgress progress;
@@ -172,14 +194,33 @@ void TForm1::ActionSortExecute(QAction* sender) {
     };
     progress.step = [] { QCoreApplication::processEvents(); };
     sorting_ = true;
-    const QList<int> permutation = SortGridRows(grid_, request, SortRules::current(), progress);
+    SortGridRows(grid_, request, SortRules::current(), progress);
     sorting_ = false;
 
-    if (ReorderArchive(ArchiveFile, permutation, request.recordCount, prompter_) != ArchiveRewriteDone) {
-        ClearGrid();
-        FillStringGridOS();
-    }
-    if (resultsPageActive())
-        showCommentOfCurrentRow();
-    SetStatusBarGeneral(SortedStatusText(grid_, request.column, block));
+    // The sorted rows take the archive places their records had; damaged records keep theirs.
+    const int recordCount = int(ProjectHeader.recordCount);
+    const QList<int> order = ArchiveSortOrder(grid_, places, recordCount);
+    const int result =
+        order.isEmpty() ? int(ArchiveReadFailed) : ReorderArchive(ArchiveFile, order, recordCount, prompter_);
+    if (result == ArchiveRewriteDone)
+        SetGridArchivePlaces(grid_, places);
+    else
+        reportArchiveRewriteFailure(result, Msg(MsgSortNotStored));
+    // Whatever page is on show: the memo must edit the result its row now shows (the user may
+    // have turned to another page while the sort ran).
+    showCommentOfCurrentRow();
+    if (result == ArchiveRewriteDone)
+        SetStatusBarGeneral(SortedStatusText(grid_, request.column, block));
+}
+
+void TForm1::reportArchiveRewriteFailure(int result, const QString& notDone) {
+    if (result == ArchiveReadFailed || result == ArchiveWriteFailed)
+        boxes::error(prompter_, GetLangMessage(QLatin1String(result == ArchiveReadFailed ? "ErrReadFile"
+                                                                                         : "ErrWriteFile")));
+    // The grid shows the archive as it now is, so that rows and records agree again.
+    ClearGrid();
+    FillStringGridOS();
+    const int top = qMin(grid_.Selection().Top, grid_.RowCount() - 1);
+    grid_.SetSelection(GridRect{0, top, grid_.ColCount() - 1, top});
+    SetStatusBarGeneral(archiveRewriteOutcome(result, notDone, notDone));
 }

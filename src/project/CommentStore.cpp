@@ -232,18 +232,26 @@ CommentFile ReadCommentFile(const QString& path) {
     return CommentFile::fromBytes(file.readAll());
 }
 
-bool WriteCommentFile(const QString& path, const CommentFile& file) {
-    if (path.isEmpty())
+bool WriteCommentFile(const QString& path, const CommentFile& file, QString* error) {
+    const auto failed = [error](const QString& reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    if (path.isEmpty())
+        return failed(QStringLiteral("no workspace"));
     const QByteArray bytes = file.toBytes();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return failed(out.errorString());
     if (!bytes.isEmpty() && out.write(bytes) != bytes.size()) {
+        const QString reason = out.errorString();
         out.cancelWriting();
-        return false;
+        return failed(reason);
     }
-    return out.commit();
+    if (!out.commit())
+        return failed(out.errorString());
+    return true;
 }
 
 QString ReadResultComment(int index) {

@@ -67,6 +67,8 @@ void ProjectController::ActionNewFileExecute() {
     if (!ProjectFilePath.isEmpty()) {
         switch (boxes::question(prompter_, Msg(MsgNewCommandQuestion))) {
         case PromptButton::Yes:
+            if (!commentsWritten())
+                return;
             if (!SaveProjectFile(ProjectFilePath, prompter_)) {
                 writeErrorBox(prompter_);
                 return;
@@ -149,6 +151,8 @@ void ProjectController::openChosen(const QString& path) {
                                     QString::number(ProjectHeader.recordCount) + QLatin1Char(')'));
         if (ignored > 0)
             status_.PrintErrorToStatusBar(IgnoredBytesText(ignored));
+        if (const int damaged = view_.HiddenDamagedRecords(); damaged > 0)
+            status_.PrintErrorToStatusBar(Msg(MsgDamagedRecordsKept).arg(damaged));
         view_.FormResize();
         prompter_.showReadSummary(int(ReadCount), int(AddedCount), int(MatchCount));
         return;
@@ -159,10 +163,19 @@ void ProjectController::openChosen(const QString& path) {
         showOpenProjectAgain();
 }
 
+bool ProjectController::commentsWritten() {
+    view_.FlushPendingComments();
+    if (view_.CommentWriteError().isEmpty())
+        return true;
+    boxes::error(prompter_, CommentsNotWrittenText());
+    return false;
+}
+
 void ProjectController::ActionSaveExecute() {
     if (ProjectFilePath.isEmpty())
         return;
-    view_.FlushPendingComments();
+    if (!commentsWritten())
+        return; // the project stays modified; the comments stay in memory
     if (SaveProjectFile(ProjectFilePath, prompter_)) {
         NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgProjectSaved));
@@ -174,7 +187,8 @@ void ProjectController::ActionSaveExecute() {
 void ProjectController::ActionSaveAsExecute() {
     if (ProjectFilePath.isEmpty())
         return;
-    view_.FlushPendingComments();
+    if (!commentsWritten())
+        return;
     const QString oldName = ProjectNameOf(ProjectFilePath);
     const QString chosen = prompter_.saveFileName(projectDialog(ProjectFilePath));
     if (chosen.isEmpty())
@@ -208,8 +222,16 @@ void ProjectController::ActionDeleteProjectExecute() {
     if (boxes::question(prompter_, Msg(MsgDeleteQuestion), PromptIcon::Warning) != PromptButton::Yes)
         return;
     const QString name = ProjectNameOf(ProjectFilePath);
-    view_.DelLastOpened(ProjectFilePath);
-    DeleteProjectFile();
+    const QString path = ProjectFilePath;
+    QString reason;
+    if (!DeleteProjectFile(&reason)) {
+        // Nothing was deleted: the project stays open as it was.
+        const QString text = Msg(MsgProjectNotDeleted).arg(QDir::toNativeSeparators(path), reason);
+        status_.PrintErrorToStatusBar(text);
+        boxes::error(prompter_, text);
+        return;
+    }
+    view_.DelLastOpened(path);
     status_.SetStatusBarGeneral(quotedTail(MsgProjectWord, name, MsgDeletedTail));
     NewApplicationTitle();
     view_.ResetCurrentResultRow();

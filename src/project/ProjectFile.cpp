@@ -11,6 +11,7 @@
 #include "project/Workspace.h"
 #include "settings/MainWindowSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -234,6 +235,11 @@ PromptButton AskSaveChanges(Prompter& prompter) {
         return PromptButton::No;
     projectView().FlushPendingComments();
     const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
+    if (answer == PromptButton::Yes && !projectView().CommentWriteError().isEmpty()) {
+        // Comments typed by the user are not in the comment file: a save would drop them.
+        boxes::error(prompter, CommentsNotWrittenText());
+        return PromptButton::Cancel;
+    }
     if (answer == PromptButton::Yes && !SaveProjectFile(ProjectFilePath, prompter)) {
         // The changes are not on disk: the command that asked must not go on and drop them.
         boxes::error(prompter, GetLangMessage(QStringLiteral("ErrWriteFile")));
@@ -242,16 +248,29 @@ PromptButton AskSaveChanges(Prompter& prompter) {
     return answer;
 }
 
+QString CommentsNotWrittenText() {
+    return GetLangMessage(QStringLiteral("ErrWriteFile")) + QLatin1Char('\n') +
+           QDir::toNativeSeparators(CommentStoreFile) + QStringLiteral(": ") +
+           projectView().CommentWriteError();
+}
+
 void CloseProjectFile() {
     ProjectFilePath.clear();
     projectView().ClearUndoRedo();
 }
 
-void DeleteProjectFile() {
+bool DeleteProjectFile(QString* error) {
+    QFile file(ProjectFilePath);
+    // A project made by a read lives only in the workspace until it is named: no file to remove.
+    if (!ProjectFilePath.isEmpty() && QFileInfo(ProjectFilePath).exists() && !file.remove()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     ClearWorkspaceFiles();
     InvalidateArchiveIndex();
-    QFile::remove(ProjectFilePath);
     ProjectFilePath.clear();
+    return true;
 }
 
 bool RaiseModifiedFlag() {

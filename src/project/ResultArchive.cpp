@@ -150,6 +150,9 @@ ArchiveIndex& archiveIndex() {
 class DirectSink final : public ArchiveMergeSink {
 public:
     void recordAdded(const ResultRecord& record) override { projectView().StringGridOSAddLine(record); }
+    void recordAppended(const ResultRecord& record, int archiveIndex) override {
+        projectView().StringGridOSAddArchiveLine(record, archiveIndex);
+    }
     void projectModified() override { NewApplicationTitle(); }
 };
 
@@ -300,7 +303,7 @@ bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
     }
     ProjectHeader.recordCount = uint32_t(size / kResultRecordSize + 1);
     appending.unlock();
-    sink.recordAdded(record);
+    sink.recordAppended(record, int(size / kResultRecordSize));
     ++ReadCount;
     ++AddedCount;
     if (RaiseModifiedFlag())
@@ -311,17 +314,38 @@ bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
 int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompter) {
     if (path != ArchiveFile)
         return ArchiveNotWorkspace;
-    const qint64 count = ProjectHeader.recordCount;
-    if (first < 1 || last < first || last > count)
+    if (first < 1 || last < first || last > qint64(ProjectHeader.recordCount))
         return ArchiveReadFailed; // rows that the archive does not hold cannot be read
+    QList<int> places;
+    for (int k = first; k <= last; ++k)
+        places.append(k - 1);
+    return DeleteArchiveRecords(path, places, prompter);
+}
+
+int DeleteArchiveRecords(const QString& path, const QList<int>& places, Prompter& prompter) {
+    if (path != ArchiveFile)
+        return ArchiveNotWorkspace;
+    const qint64 count = ProjectHeader.recordCount;
+    std::vector<char> removed(size_t(count), 0);
+    int removedCount = 0;
+    for (const int place : places) {
+        if (place < 0 || place >= count)
+            return ArchiveReadFailed; // records that the archive does not hold cannot be read
+        if (!removed[size_t(place)]) {
+            removed[size_t(place)] = 1;
+            ++removedCount;
+        }
+    }
+    if (removedCount == 0)
+        return ArchiveReadFailed;
     QFile source(path);
     QFile target(path + QLatin1String(kArchiveTempSuffix));
     if (const int code = openForRewrite(source, target, prompter); code != ArchiveRewriteDone)
         return code;
     char buffer[kResultRecordSize];
-    for (qint64 k = 1; k <= count; ++k) {
-        if (k >= first && k <= last) {
-            if (!source.seek(k * kResultRecordSize))
+    for (qint64 k = 0; k < count; ++k) {
+        if (removed[size_t(k)]) {
+            if (!source.seek((k + 1) * kResultRecordSize))
                 return abandonRewrite(source, target, ArchiveReadFailed);
             continue;
         }
@@ -332,7 +356,7 @@ int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompt
     }
     if (const int code = replaceArchive(source, target, prompter); code != ArchiveRewriteDone)
         return code;
-    ProjectHeader.recordCount -= uint32_t(last - first + 1);
+    ProjectHeader.recordCount -= uint32_t(removedCount);
     MarkModified();
     return ArchiveRewriteDone;
 }

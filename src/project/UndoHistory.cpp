@@ -10,10 +10,13 @@
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -43,28 +46,36 @@ public:
 
     bool write(const QByteArray& bytes) {
         if (!temp_.open() || temp_.write(bytes) != bytes.size() || !temp_.flush())
-            return false;
+            return failed(temp_.errorString());
         temp_.close();
-        return temp_.error() == QFileDevice::NoError;
+        return temp_.error() == QFileDevice::NoError || failed(temp_.errorString());
     }
     bool write(const Snapshot& snapshot) {
         if (!temp_.open() || !WriteSnapshotTo(&temp_, snapshot) || !temp_.flush())
-            return false;
+            return failed(temp_.errorString());
         temp_.close();
-        return temp_.error() == QFileDevice::NoError;
+        return temp_.error() == QFileDevice::NoError || failed(temp_.errorString());
     }
     // Replaces the target in one step (the old file stays when this fails).
     bool commit() {
         if (std::rename(QFile::encodeName(temp_.fileName()).constData(),
                         QFile::encodeName(target_).constData()) != 0)
-            return false;
+            return failed(QString::fromLocal8Bit(std::strerror(errno)));
         temp_.setAutoRemove(false);
         return true;
     }
+    // Why the last step failed.
+    QString error() const { return error_; }
 
 private:
+    bool failed(const QString& reason) {
+        error_ = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+        return false;
+    }
+
     QString target_;
     QTemporaryFile temp_;
+    QString error_;
 };
 
 QString seriesFile(const char* series, int index) {
@@ -140,18 +151,25 @@ QString UndoHistory::RedoFile(int index) {
     return seriesFile("Redo", index);
 }
 
-bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& captions) const {
-    if (WorkspaceDir.isEmpty() || ArchiveFile.isEmpty())
+bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& captions, QString* error) const {
+    const auto failed = [error](const QString& reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    if (WorkspaceDir.isEmpty() || ArchiveFile.isEmpty())
+        return failed(QStringLiteral("no workspace"));
     Snapshot snapshot;
     snapshot.header = ProjectHeader;
     if (!readWhole(CommentStoreFile, snapshot.comment) || !readWhole(ArchiveFile, snapshot.archive))
-        return false;
+        return failed(QStringLiteral("the project's files cannot be read"));
     snapshot.selection = view_.CurrentSelection();
     snapshot.resultsPage = view_.ResultsPageShown();
     snapshot.captions = captions;
     StagedFile out(path);
-    return out.write(snapshot) && out.commit();
+    if (out.write(snapshot) && out.commit())
+        return true;
+    return failed(out.error());
 }
 
 void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
@@ -161,9 +179,21 @@ void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
     for (int i = 0; i <= kMaxSteps; ++i)
         QFile::remove(RedoFile(i));
     shiftUp("Undo", 1);
-    WriteSnapshot(UndoFile(1), captions); // without a snapshot the operation still goes on
-    view_.SetUndoEnabled(true);
+    QString reason;
+    const bool kept = WriteSnapshot(UndoFile(1), captions, &reason);
     view_.SetRedoEnabled(false);
+    if (kept) {
+        view_.SetUndoEnabled(true);
+        return;
+    }
+    // The operation goes on without a way back: no step is offered, and the older ones, which
+    // would now skip this operation, are dropped.
+    for (int i = 1; i <= kMaxSteps; ++i)
+        QFile::remove(UndoFile(i));
+    view_.SetUndoEnabled(false);
+    project_boxes::error(prompter_, Msg(MsgUndoStepNotKept) + QLatin1Char('\n') +
+                                        QDir::toNativeSeparators(UndoFile(1)) + QStringLiteral(": ") +
+                                        reason);
 }
 
 void UndoHistory::refuse() {
@@ -181,11 +211,18 @@ bool UndoHistory::restore(const Snapshot& snapshot) {
     return true;
 }
 
-void UndoHistory::keepStateOnShow() {
+bool UndoHistory::keepStateOnShow() {
     UndoCaptions captions;
     if (QFile::exists(RedoFile(0)))
         ReadSnapshotCaptions(RedoFile(0), captions);
-    WriteSnapshot(RedoFile(0), captions);
+    QString reason;
+    if (WriteSnapshot(RedoFile(0), captions, &reason))
+        return true;
+    // Without it a later redo would bring back an older state and lose the newest one.
+    project_boxes::error(prompter_, Msg(MsgStateOnShowNotKept) + QLatin1Char('\n') +
+                                        QDir::toNativeSeparators(RedoFile(0)) + QStringLiteral(": ") +
+                                        reason);
+    return false;
 }
 
 void UndoHistory::rebuildDisplay() {
@@ -206,8 +243,7 @@ bool UndoHistory::UndoStep() {
         refuse();
         return false;
     }
-    keepStateOnShow();
-    if (!restore(snapshot))
+    if (!keepStateOnShow() || !restore(snapshot))
         return false;
     if (!snapshot.captions.undoStatus.isEmpty())
         status_.SetStatusBarGeneral(snapshot.captions.undoStatus);
@@ -240,8 +276,7 @@ bool UndoHistory::RedoStep() {
     // is repeated.
     UndoCaptions repeated;
     ReadSnapshotCaptions(RedoFile(0), repeated);
-    keepStateOnShow();
-    if (!restore(snapshot))
+    if (!keepStateOnShow() || !restore(snapshot))
         return false;
 
     shiftUp("Undo", 1);
