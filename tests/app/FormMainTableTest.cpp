@@ -207,8 +207,8 @@ QString archiveNumbers() {
     return out.join(QLatin1Char(','));
 }
 
-// Archive 1, 2 (damaged), 3, 4, 5: every command acts on the result its row shows, and the
-// damaged record stays where it is.
+// Archive 1, 2 (damaged), 3, 4, 5 and a result read later: every command acts on the result its
+// row shows, and the damaged record stays where it is.
 TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
     start();
     ResultRecord damaged = makeRecord(2);
@@ -216,7 +216,7 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
     const QList<ResultRecord> records{makeRecord(1), damaged, makeRecord(3), makeRecord(4), makeRecord(5)};
     std::map<int, QString> expected; // the comment of each result
     CommentFile comments;
-    for (const ResultRecord& r : records) {
+    for (const ResultRecord& r : records + QList<ResultRecord>{makeRecord(6)}) {
         expected[r.number] = QStringLiteral("c%1").arg(r.number);
         comments.setResultComment(ResultKey(r), expected[r.number]);
     }
@@ -259,10 +259,13 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
         const char* archive;
     } steps[] = {
         {"opened", [] {}, "1,3,4,5", "1,2!,3,4,5"},
-        {"sorted by number, descending", [&] { sortByNumber(form->ActionSortDn); }, "5,4,3,1", "5,2!,4,3,1"},
-        {"sorted by number, ascending", [&] { sortByNumber(form->ActionSortUp); }, "1,3,4,5", "1,2!,3,4,5"},
-        {"the row of result 5 deleted", [&] { deleteRows(4, 4); }, "1,3,4", "1,2!,3,4"},
-        {"the rows of results 1 and 3 deleted", [&] { deleteRows(1, 2); }, "4", "2!,4"},
+        {"result 6 read", [] { readResults({6}); }, "1,3,4,5,6", "1,2!,3,4,5,6"},
+        {"sorted by number, descending", [&] { sortByNumber(form->ActionSortDn); }, "6,5,4,3,1",
+         "6,2!,5,4,3,1"},
+        {"sorted by number, ascending", [&] { sortByNumber(form->ActionSortUp); }, "1,3,4,5,6",
+         "1,2!,3,4,5,6"},
+        {"the row of result 5 deleted", [&] { deleteRows(4, 4); }, "1,3,4,6", "1,2!,3,4,6"},
+        {"the rows of results 1 and 3 deleted", [&] { deleteRows(1, 2); }, "4,6", "2!,4,6"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -277,7 +280,7 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
             QList<PreparedReport> shown;
             ShowReportPreview = [&](ReportPreview& preview) { shown.append(preview.report()); };
             form->itmConfReportAddComments->setChecked(true);
-            selectRows(2, 2);
+            selectRows(3, 3);
             expected[4] = QStringLiteral("just typed");
             form->MemoCommentOS->setPlainText(expected[4]);
             ASSERT_TRUE(form->TimerWriteComment->isActive());
@@ -288,15 +291,15 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
             for (const ReportTextRun& run : shown[0].pages[0].texts)
                 if (run.band == ReportBandKind::MasterData && run.column == 12)
                     commentCells.append(run.text);
-            EXPECT_EQ(commentCells, QStringList({"c5 typed", "just typed", "c3", "c1 typed"}));
+            EXPECT_EQ(commentCells, QStringList({"c6 typed", "c5", "just typed", "c3", "c1 typed typed"}));
         }
     }
     // Saved and opened again, the damaged record is still there.
     form->ActionSaveExecute();
     prompter.answerFile(project(QStringLiteral("d.talvoprj")));
     form->ActionOpenExecute();
-    EXPECT_EQ(archiveNumbers(), QStringLiteral("2!,4"));
-    EXPECT_EQ(numbers(), QStringLiteral("4"));
+    EXPECT_EQ(archiveNumbers(), QStringLiteral("2!,4,6"));
+    EXPECT_EQ(numbers(), QStringLiteral("4,6"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
