@@ -175,7 +175,8 @@ void TForm1::ActionSortExecute(QAction* sender) {
         return;
     FlushPendingComments();
     pushUndoStep(UndoOperation::Sort);
-    if (!resultsPageActive() || ProjectHeader.recordCount < 2)
+    // At least two results to sort (damaged records are no results).
+    if (!resultsPageActive() || ProjectHeader.recordCount < 2 || grid_.RowCount() < 3)
         return;
 
     const bool block = sender == ActionSortBlockUp || sender == ActionSortBlockDn;

@@ -97,6 +97,7 @@ void ProjectController::ActionNewFileExecute() {
         view_.NewLastOpened(chosen);
         const QString name = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
+        view_.ResetCurrentResultRow(); // comments a failed write kept belong to the project left
         clearDisplay();
     } else if (!ProjectFilePath.isEmpty()) {
         showOpenProjectAgain(); // the earlier project is still open, with all of its files
@@ -265,6 +266,7 @@ bool ProjectController::CreateProjectForRead() {
     const bool created = CreateProjectFile(path, prompter_, clock_);
     if (created) {
         QFile::remove(path); // the project exists only in the workspace until Save As names it
+        view_.ResetCurrentResultRow();
         const QString name = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
     }
