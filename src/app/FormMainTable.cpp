@@ -17,24 +17,11 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTabWidget>
 #include <QTableView>
 
 namespace boxes = project_boxes;
-
-namespace {
-// What a rewrite of the archive that did not complete left behind (not the archive, or the user
-// cancelled a retry): nothing changed, or the archive's new version only in the temporary file.
-QString archiveRewriteOutcome(int result, const QString& notDone, const QString& cancelled) {
-    const QString temp = ArchiveFile + QLatin1String(kArchiveTempSuffix);
-    if (result == ArchiveRewriteCancelled && !QFileInfo::exists(ArchiveFile) && QFileInfo::exists(temp))
-        return Msg(MsgArchiveLeftInTemp).arg(QDir::toNativeSeparators(temp));
-    return result == ArchiveRewriteCancelled ? cancelled : notDone;
-}
-} // namespace
 
 bool TForm1::resultsPageActive() const {
     return PageControl1->currentWidget() == TabSheetOS;
@@ -97,7 +84,7 @@ void TForm1::ActionDeleteSelectExecute() {
         SetStatusBarGeneral(GetLangMessage(QStringLiteral("ResDeleted")));
     else
         SetStatusBarGeneral(
-            archiveRewriteOutcome(result, Msg(MsgRowsNotDeleted), Msg(MsgRowsDeleteCancelled)));
+            ArchiveRewriteFailureText(result, Msg(MsgRowsNotDeleted), Msg(MsgRowsDeleteCancelled)));
 }
 
 // --- undo and redo -------------------------------------------------------------------------------
@@ -223,5 +210,5 @@ void TForm1::reportArchiveRewriteFailure(int result, const QString& notDone) {
     FillStringGridOS();
     const int top = qMin(grid_.Selection().Top, grid_.RowCount() - 1);
     grid_.SetSelection(GridRect{0, top, grid_.ColCount() - 1, top});
-    SetStatusBarGeneral(archiveRewriteOutcome(result, notDone, notDone));
+    SetStatusBarGeneral(ArchiveRewriteFailureText(result, notDone, notDone));
 }

@@ -9,6 +9,7 @@
 #include "project/Workspace.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHashFunctions>
 
@@ -387,6 +388,13 @@ int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompt
         return code;
     MarkModified();
     return ArchiveRewriteDone;
+}
+
+QString ArchiveRewriteFailureText(int result, const QString& notDone, const QString& cancelled) {
+    const QString temp = ArchiveFile + QLatin1String(kArchiveTempSuffix);
+    if (result == ArchiveRewriteCancelled && !QFile::exists(ArchiveFile) && QFile::exists(temp))
+        return Msg(MsgArchiveLeftInTemp).arg(QDir::toNativeSeparators(temp));
+    return result == ArchiveRewriteCancelled ? cancelled : notDone;
 }
 
 QString ResultKey(const ResultRecord& record) {

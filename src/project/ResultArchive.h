@@ -91,6 +91,12 @@ int DeleteArchiveRecords(const QString& path, const QList<int>& places, Prompter
 // count and the indices a permutation. n = 0 leaves an empty archive.
 int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompter& prompter);
 
+// What a rewrite that did not complete (any code but ArchiveRewriteDone) left, for the status
+// bar: `cancelled` when the user cancelled a retry and the archive is unchanged, `notDone` for
+// the other codes, and the file that holds the archive's new version when the old one was
+// removed but the new one could not take its name.
+QString ArchiveRewriteFailureText(int result, const QString& notDone, const QString& cancelled);
+
 // "N" + year, month, day, hour, minute, second (two digits at least) + number (six digits at
 // least): the key of a result's comment, e.g. N240315143005000123.
 QString ResultKey(const ResultRecord& record);

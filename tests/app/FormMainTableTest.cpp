@@ -3,6 +3,7 @@
 #include "ProjectWindowFixture.h"
 #include "app/ReportPreview.h"
 #include "project/CommentStore.h"
+#include "project/FileSizeLimit.h"
 #include "report/ReportBuilder.h"
 #include "table/ColumnLayout.h"
 #include "table/ResultGrid.h"
@@ -301,6 +302,29 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
     EXPECT_EQ(archiveNumbers(), QStringLiteral("2!,4,6"));
     EXPECT_EQ(numbers(), QStringLiteral("4,6"));
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A full disk: neither the undo snapshot nor the sorted archive can be written. Each is told; the
+// table shows the archive as it is, and there is no step to undo.
+TEST_F(TableWindowTest, ASortWhoseArchiveCannotBeRewrittenSaysSo) {
+    start();
+    openProject(40);
+    const QByteArray archive = readFileBytes(ArchiveFile);
+    QTableView* view = form->StringGridOSView;
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
+    prompter.answer(PromptButton::Ok).answer(PromptButton::Ok);
+    {
+        FileSizeLimit limit(1000); // the archive of 40 records takes 2240 bytes
+        form->ActionSortDn->trigger();
+    }
+    ASSERT_EQ(prompter.messageTexts().size(), 2);
+    EXPECT_TRUE(prompter.messageTexts()[0].startsWith(QStringLiteral("The project's snapshot for Undo")));
+    EXPECT_EQ(prompter.messageTexts()[1], QStringLiteral("Write error"));
+    EXPECT_EQ(status(), QStringLiteral("The sorted order could not be written to the project's archive; the "
+                                       "table shows the archive in its former order"));
+    EXPECT_TRUE(numbers().startsWith(QStringLiteral("1,2,3,")));
+    EXPECT_EQ(readFileBytes(ArchiveFile), archive);
+    EXPECT_FALSE(form->ActionUndo->isEnabled());
 }
 
 // The user turns to the description page while a sort runs: the memo still follows its row.
