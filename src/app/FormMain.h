@@ -367,8 +367,8 @@ private:
     // may have put another result there).
     void showCommentOfCurrentRow();
     bool resultsPageActive() const;
-    // A failed rewrite of the archive (sort or deletion): the box of its result code, the grid
-    // filled again from the archive, and the status text that says what happened.
+    // A sort whose archive could not be rewritten: the box of the result code, the grid filled
+    // again from the archive (rows and records agree again), and the status text.
     void reportArchiveRewriteFailure(int result, const QString& notDone);
     void buildComments();
     // True while a command that changes the grid or the archive must not start (a sort running,
