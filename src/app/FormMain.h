@@ -235,7 +235,10 @@ public:
     void SetWindowCaption(const QString& caption) override;
     void ClearMemos() override;
     void StringGridOSAddLine(const ResultRecord& record) override;
+    void StringGridOSAddArchiveLine(const ResultRecord& record, int archiveIndex) override;
     void FillStringGridOS() override;
+    int HiddenDamagedRecords() const override { return hiddenDamaged_; }
+    QString CommentWriteError() const override;
     void ClearGrid() override;
     void FlushPendingComments() override;
     void SelectFirstResult() override;
@@ -387,6 +390,9 @@ private:
     // may have put another result there).
     void showCommentOfCurrentRow();
     bool resultsPageActive() const;
+    // A sort whose archive could not be rewritten: the box of the result code, the grid filled
+    // again from the archive (rows and records agree again), and the status text.
+    void reportArchiveRewriteFailure(int result, const QString& notDone);
     void buildComments();
     // True while a command that changes the grid or the archive must not start (another command
     // running, the grid being filled, an exchange with the instrument waiting).
@@ -442,6 +448,7 @@ private:
     bool undoWanted_ = false;
     bool redoWanted_ = false;
     bool blockSortWanted_ = true;
+    int hiddenDamaged_ = 0; // damaged records the last filling of the grid left out
 
     // The device exchange: events, thread, hand-overs, USB log (FormMainDevice.cpp). Declared
     // last so that it goes first: the thread ends before the window's parts.

@@ -4,12 +4,26 @@
 #include "app/CommentMemos.h"
 #include "app/FormMain.h"
 
+#include "core/Paths.h"
+#include "project/ProjectBoxes.h"
+#include "project/ProjectMessages.h"
+#include "project/Workspace.h"
+
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QTableView>
 
 void TForm1::buildComments() {
     commentMemos_ = std::make_unique<CommentMemos>(MemoComment, MemoCommentOS, TimerWriteComment);
     comments_ = std::make_unique<CommentEditor>(*commentMemos_, *commentMemos_);
+    // Rows and archive records differ where the archive holds damaged records.
+    comments_->setRowArchiveIndex([this](int row) { return grid_.ArchiveIndex(row); });
+    comments_->setWriteFailureHandler([this](const QString& reason) {
+        const QString text = Msg(MsgCommentWriteFailed) + QLatin1Char('\n') +
+                             QDir::toNativeSeparators(CommentStoreFile) + QStringLiteral(": ") + reason;
+        SetStatusBarGeneral(text);
+        project_boxes::error(prompter_, text);
+    });
     MemoCommentOS->setReadOnly(true); // until a result is selected
     connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] { MemoCommentChange(MemoComment); });
     connect(MemoCommentOS, &QPlainTextEdit::textChanged, this, [this] { MemoCommentChange(MemoCommentOS); });
@@ -34,6 +48,10 @@ void TForm1::TimerWriteCommentTimer() {
 
 void TForm1::FlushPendingComments() {
     comments_->FlushPendingComments();
+}
+
+QString TForm1::CommentWriteError() const {
+    return comments_ ? comments_->CommentWriteError() : QString();
 }
 
 void TForm1::StringGridOSSelectCell(int, int row) {

@@ -3,6 +3,7 @@
 // layout and the saved widths are with the window's layout (FormMain.cpp).
 #include "app/FormMain.h"
 
+#include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 #include "table/ColumnLayout.h"
@@ -25,8 +26,13 @@ void AStringGridSelectCancelExecute(QAbstractItemView* grid) {
     grid->selectionModel()->clear();
 }
 
+// A record just appended to the archive: it is the archive's last one.
 void TForm1::StringGridOSAddLine(const ResultRecord& record) {
-    ::StringGridOSAddLine(grid_, record, GridFormat::current());
+    StringGridOSAddArchiveLine(record, int(ProjectHeader.recordCount) - 1);
+}
+
+void TForm1::StringGridOSAddArchiveLine(const ResultRecord& record, int archiveIndex) {
+    ::StringGridOSAddLine(grid_, record, GridFormat::current(), archiveIndex);
 }
 
 // Every intact record of the open project's archive, counted as read; the grid is not cleared
@@ -44,7 +50,9 @@ void TForm1::FillStringGridOS() {
         sincePaint.start();
     };
     filling_ = true;
-    ::FillStringGridOS(grid_, ArchiveFile, ReadCount, GridFormat::current(), pause);
+    uint32_t damaged = 0;
+    ::FillStringGridOS(grid_, ArchiveFile, ReadCount, GridFormat::current(), pause, &damaged);
+    hiddenDamaged_ = int(damaged);
     filling_ = false;
 }
 

@@ -24,13 +24,18 @@ void TForm1::ActionReportExecute() {
     const Command command(*this); // the report reads the grid and the archive: never during a change
     if (!command)
         return;
+    // Comments typed in the last seconds are written first, so that the report has them.
+    FlushPendingComments();
     ReportRange range;
     if (StartReport(ProjectFilePath, grid_, prompter(), ApplicationTitle, range) != ReportStart::Ready)
         return;
     ReportInput input = ReportInputFromGrid(grid_, range);
-    // "Ci": ReadResultComment(ReportFirstRow + k - 1), with the comment file read once.
+    // "Ci": the stored comment of the result the row shows, with the comment file read once.
     const auto comments = std::make_shared<ResultCommentReader>();
-    input.comment = [comments, first = range.firstRow](int k) { return comments->comment(first + k - 1); };
+    QList<int> places;
+    for (int k = 0; k < range.rowCount; ++k)
+        places.append(grid_.ArchiveIndex(range.firstRow + k));
+    input.comment = [comments, places](int k) { return comments->comment(places.value(k, -1)); };
     input.reportTitle = GetLangMessage(QStringLiteral("ReportTitle"));
     input.commentTitle = GetLangMessage(QStringLiteral("Comment"));
     input.projectComment = MemoComment ? MemoComment->toPlainText() : QString();

@@ -9,6 +9,7 @@
 #include "lang/LangFiles.h"
 #include "project/ProjectBoxes.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectMessages.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 #include "table/GridSort.h"
@@ -63,13 +64,15 @@ void TForm1::ActionDeleteSelectExecute() {
         return;
     FlushPendingComments();
     pushUndoStep(UndoOperation::Delete);
-    const int result = DeleteArchiveRows(ArchiveFile, selection.Top, selection.Bottom, prompter_);
-    if (result == ArchiveReadFailed) {
-        boxes::error(prompter_, GetLangMessage(QStringLiteral("ErrReadFile")));
-        return;
-    }
-    if (result == ArchiveWriteFailed) {
-        boxes::error(prompter_, GetLangMessage(QStringLiteral("ErrWriteFile")));
+    // The records the rows show: damaged records between them have no row and stay.
+    QList<int> places;
+    for (int row = selection.Top; row <= selection.Bottom; ++row)
+        places.append(grid_.ArchiveIndex(row));
+    const int result = DeleteArchiveRecords(ArchiveFile, places, prompter_);
+    if (result == ArchiveReadFailed || result == ArchiveWriteFailed) {
+        boxes::error(prompter_, GetLangMessage(QLatin1String(result == ArchiveReadFailed ? "ErrReadFile"
+                                                                                         : "ErrWriteFile")));
+        SetStatusBarGeneral(Msg(MsgRowsNotDeleted));
         return;
     }
     ClearGrid();
@@ -80,7 +83,11 @@ void TForm1::ActionDeleteSelectExecute() {
     if (resultsPageActive())
         showCommentOfCurrentRow();
     NewApplicationTitle();
-    SetStatusBarGeneral(GetLangMessage(QStringLiteral("ResDeleted")));
+    if (result == ArchiveRewriteDone)
+        SetStatusBarGeneral(GetLangMessage(QStringLiteral("ResDeleted")));
+    else
+        SetStatusBarGeneral(
+            ArchiveRewriteFailureText(result, Msg(MsgRowsNotDeleted), Msg(MsgRowsDeleteCancelled)));
 }
 
 // --- undo and redo -------------------------------------------------------------------------------
@@ -166,15 +173,18 @@ void TForm1::ActionSortExecute(QAction* sender) {
         return;
     FlushPendingComments();
     pushUndoStep(UndoOperation::Sort);
-    if (!resultsPageActive() || ProjectHeader.recordCount < 2)
+    // At least two results to sort (damaged records are no results).
+    if (!resultsPageActive() || ProjectHeader.recordCount < 2 || grid_.RowCount() < 3)
         return;
 
     const bool block = sender == ActionSortBlockUp || sender == ActionSortBlockDn;
     SortRequest request;
     request.order = sender == ActionSortUp || sender == ActionSortBlockUp ? SortAscending : SortDescending;
-    request.recordCount = int(ProjectHeader.recordCount);
+    // The rows are sorted; the archive may hold more records (damaged ones, which have no row).
+    request.recordCount = grid_.RowCount() - 1;
     request.range = block ? BlockSortRange(grid_.Selection()) : TableSortRange(request.recordCount);
     request.column = SortColumnFromPress(StringGridOSView->columnAt(GridMouseDownPoint.x()));
+    const QList<int> places = GridArchivePlaces(grid_);
 
     SetStatusBarGeneral(SortRunningText(block));
     SortProgress progress;
@@ -183,14 +193,33 @@ void TForm1::ActionSortExecute(QAction* sender) {
     };
     progress.step = [] { QCoreApplication::processEvents(); };
     sorting_ = true;
-    const QList<int> permutation = SortGridRows(grid_, request, SortRules::current(), progress);
+    SortGridRows(grid_, request, SortRules::current(), progress);
     sorting_ = false;
 
-    if (ReorderArchive(ArchiveFile, permutation, request.recordCount, prompter_) != ArchiveRewriteDone) {
-        ClearGrid();
-        FillStringGridOS();
-    }
-    if (resultsPageActive())
-        showCommentOfCurrentRow();
-    SetStatusBarGeneral(SortedStatusText(grid_, request.column, block));
+    // The sorted rows take the archive places their records had; damaged records keep theirs.
+    const int recordCount = int(ProjectHeader.recordCount);
+    const QList<int> order = ArchiveSortOrder(grid_, places, recordCount);
+    const int result =
+        order.isEmpty() ? int(ArchiveReadFailed) : ReorderArchive(ArchiveFile, order, recordCount, prompter_);
+    if (result == ArchiveRewriteDone)
+        SetGridArchivePlaces(grid_, places);
+    else
+        reportArchiveRewriteFailure(result, Msg(MsgSortNotStored));
+    // Whatever page is on show: the memo must edit the result its row now shows (the user may
+    // have turned to another page while the sort ran).
+    showCommentOfCurrentRow();
+    if (result == ArchiveRewriteDone)
+        SetStatusBarGeneral(SortedStatusText(grid_, request.column, block));
+}
+
+void TForm1::reportArchiveRewriteFailure(int result, const QString& notDone) {
+    if (result == ArchiveReadFailed || result == ArchiveWriteFailed)
+        boxes::error(prompter_, GetLangMessage(QLatin1String(result == ArchiveReadFailed ? "ErrReadFile"
+                                                                                         : "ErrWriteFile")));
+    // The grid shows the archive as it now is, so that rows and records agree again.
+    ClearGrid();
+    FillStringGridOS();
+    const int top = qMin(grid_.Selection().Top, grid_.RowCount() - 1);
+    grid_.SetSelection(GridRect{0, top, grid_.ColCount() - 1, top});
+    SetStatusBarGeneral(ArchiveRewriteFailureText(result, notDone, notDone));
 }

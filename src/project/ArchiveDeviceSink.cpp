@@ -29,6 +29,10 @@ void ArchiveDeviceSink::recordAdded(const ResultRecord& record) {
     handOver_.post([this, record] { target_.recordAdded(record); });
 }
 
+void ArchiveDeviceSink::recordAppended(const ResultRecord& record, int archiveIndex) {
+    handOver_.post([this, record, archiveIndex] { target_.recordAppended(record, archiveIndex); });
+}
+
 void ArchiveDeviceSink::projectModified() {
     handOver_.handOver([this] { target_.projectModified(); });
 }

@@ -23,6 +23,7 @@ public:
 
 private:
     void recordAdded(const ResultRecord& record) override;
+    void recordAppended(const ResultRecord& record, int archiveIndex) override;
     void projectModified() override;
 
     HandOverStatusSink& handOver_;

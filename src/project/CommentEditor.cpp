@@ -5,7 +5,27 @@
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 
-CommentEditor::CommentEditor(CommentView& view, CommentTimer& timer) : view_(view), timer_(timer) {}
+CommentEditor::CommentEditor(CommentView& view, CommentTimer& timer)
+    : view_(view), timer_(timer), archiveIndexOfRow_([](int row) { return row - 1; }),
+      writer_([](const QString& path, const CommentFile& file, QString* error) {
+          return WriteCommentFile(path, file, error);
+      }) {}
+
+void CommentEditor::setRowArchiveIndex(std::function<int(int)> archiveIndexOfRow) {
+    archiveIndexOfRow_ = std::move(archiveIndexOfRow);
+}
+
+void CommentEditor::setWriteFailureHandler(std::function<void(const QString&)> handler) {
+    writeFailed_ = std::move(handler);
+}
+
+void CommentEditor::setWriter(Writer writer) {
+    writer_ = std::move(writer);
+}
+
+QString CommentEditor::keyOfRow(int row) const {
+    return row > 0 ? ResultCommentKey(ArchiveFile, archiveIndexOfRow_(row)) : QString();
+}
 
 void CommentEditor::MemoCommentChange(Memo memo) {
     if (loading_)
@@ -23,21 +43,37 @@ void CommentEditor::TimerWriteCommentTimer() {
     timer_.stop();
     if (CommentStoreFile.isEmpty())
         return; // no workspace files yet: the flags stay for the next write
-    if (!projectChanged_ && !resultChanged_)
+    // What is typed now joins what an earlier write could not store.
+    if (projectChanged_) {
+        pendingProject_ = view_.projectCommentText();
+        projectChanged_ = false;
+    }
+    if (resultChanged_) {
+        if (!currentKey_.isEmpty()) // no result loaded: the typing has no result to go to
+            pendingResults_.insert(currentKey_, view_.resultCommentText());
+        resultChanged_ = false;
+    }
+    if (!pendingProject_ && pendingResults_.isEmpty())
         return;
     CommentFile file = ReadCommentFile(CommentStoreFile);
-    if (projectChanged_)
-        file.setProjectComment(view_.projectCommentText());
-    if (resultChanged_)
-        file.setResultComment(ResultCommentKey(ArchiveFile, currentResultRow_ - 1),
-                              view_.resultCommentText());
-    lastWriteFailed_ = !WriteCommentFile(CommentStoreFile, file);
-    if (lastWriteFailed_) {
+    if (pendingProject_)
+        file.setProjectComment(*pendingProject_);
+    for (auto it = pendingResults_.cbegin(); it != pendingResults_.cend(); ++it)
+        file.setResultComment(it.key(), it.value());
+    QString reason;
+    if (!writer_(CommentStoreFile, file, &reason)) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("unknown error");
+        const bool told = !writeError_.isEmpty();
+        writeError_ = reason;
         timer_.start(kCommentWriteDelayMs); // tried again later, and by saving and closing
+        if (!told && writeFailed_)
+            writeFailed_(reason);
         return;
     }
-    projectChanged_ = false;
-    resultChanged_ = false;
+    pendingProject_.reset();
+    pendingResults_.clear();
+    writeError_.clear();
 }
 
 void CommentEditor::FlushPendingComments() {
@@ -45,13 +81,19 @@ void CommentEditor::FlushPendingComments() {
         TimerWriteCommentTimer();
 }
 
-// Shows the stored comment of the result in grid row `row`; the memo takes typing only when that
-// row holds a result whose comment can be stored.
+// Shows the comment of the result in grid row `row` (a text a failed write kept, else the stored
+// one); the memo takes typing only when that row holds a result whose comment can be stored.
 void CommentEditor::loadResult(int row) {
-    const QString key = row > 0 ? ResultCommentKey(ArchiveFile, row - 1) : QString();
+    const QString key = keyOfRow(row);
+    currentKey_ = key;
     view_.setResultCommentEditable(!key.isEmpty());
+    QString text;
+    if (!key.isEmpty()) {
+        const auto kept = pendingResults_.constFind(key);
+        text = kept != pendingResults_.cend() ? *kept : ReadCommentFile(CommentStoreFile).resultComment(key);
+    }
     loading_ = true;
-    view_.showResultComment(key.isEmpty() ? QString() : ReadCommentFile(CommentStoreFile).resultComment(key));
+    view_.showResultComment(text);
     loading_ = false;
 }
 
@@ -64,6 +106,7 @@ void CommentEditor::StringGridOSSelectCell(int row) {
 }
 
 void CommentEditor::ReloadResultComment(int row) {
+    FlushPendingComments(); // typing goes to the result it was typed for
     loadResult(row);
 }
 
@@ -75,5 +118,9 @@ void CommentEditor::FillMemoComment() {
 
 void CommentEditor::ResetCurrentResultRow() {
     currentResultRow_ = 0;
+    currentKey_.clear();
+    pendingProject_.reset();
+    pendingResults_.clear();
+    writeError_.clear();
     view_.setResultCommentEditable(false);
 }

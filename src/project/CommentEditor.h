@@ -8,7 +8,21 @@
 // The editor owns the flags (ProjectCommentChanged, ResultCommentChanged, CommentLoading,
 // CurrentResultRow); the window owns the memos and the timer and reaches them through
 // CommentView and CommentTimer, so tests drive the editor with a timer of their own.
+//
+// The result memo edits the comment of one result: the one loaded into it, whose key the editor
+// keeps. Typing is written under that key even when the row has since come to show another
+// result (a sort), so a comment never lands on a result it was not typed for. A write that
+// fails keeps every text it should have written in memory (a row change then does not lose the
+// typing: coming back shows it), tells the window once, and is tried again by the timer, by
+// saving and by closing; until it succeeds, CommentWriteError() names the reason, and saving
+// must refuse, because the project file would lack those comments.
+#include <QHash>
 #include <QString>
+
+#include <functional>
+#include <optional>
+
+class CommentFile;
 
 class CommentTimer {
 public:
@@ -57,24 +71,46 @@ public:
     // FillMemoComment: the stored project comment into MemoComment. Loading is not typing: the
     // project is not marked modified and nothing is written back.
     void FillMemoComment();
-    // CurrentResultRow = 0 (no row); the result memo stops taking typing.
+    // CurrentResultRow = 0 (no row); the result memo stops taking typing. Texts kept from a
+    // failed write belong to the project that is being left and are dropped.
     void ResetCurrentResultRow();
 
     int CurrentResultRow() const { return currentResultRow_; }
     bool CommentLoading() const { return loading_; }
-    bool ProjectCommentChanged() const { return projectChanged_; }
-    bool ResultCommentChanged() const { return resultChanged_; }
-    // False when the last write could not be made (the flags stay set for the next one).
-    bool lastWriteFailed() const { return lastWriteFailed_; }
+    // A change not yet in the comment file (typed, or kept after a failed write).
+    bool ProjectCommentChanged() const { return projectChanged_ || pendingProject_.has_value(); }
+    bool ResultCommentChanged() const { return resultChanged_ || !pendingResults_.isEmpty(); }
+    // True when the last write could not be made.
+    bool lastWriteFailed() const { return !writeError_.isEmpty(); }
+    // The reason of the failed write while comments it should have written are still only in
+    // memory; empty otherwise.
+    QString CommentWriteError() const { return writeError_; }
+
+    // Where the result of a grid row stands in the archive (default: row - 1). The window gives
+    // the grid's own index, since damaged records have no row.
+    void setRowArchiveIndex(std::function<int(int row)> archiveIndexOfRow);
+    // Told once when a write fails (not again while later tries fail as well), with the reason.
+    void setWriteFailureHandler(std::function<void(const QString& reason)> handler);
+    // Writes the comment file (tests put a failing writer here); default WriteCommentFile.
+    using Writer = std::function<bool(const QString& path, const CommentFile& file, QString* error)>;
+    void setWriter(Writer writer);
 
 private:
     void loadResult(int row);
+    QString keyOfRow(int row) const;
 
     CommentView& view_;
     CommentTimer& timer_;
     bool projectChanged_ = false;
     bool resultChanged_ = false;
     bool loading_ = false;
-    bool lastWriteFailed_ = false;
     int currentResultRow_ = 0;
+    QString currentKey_; // the key of the result the result memo shows
+    // Texts a failed write could not store: the project comment, result comments by key.
+    std::optional<QString> pendingProject_;
+    QHash<QString, QString> pendingResults_;
+    QString writeError_;
+    std::function<int(int)> archiveIndexOfRow_;
+    std::function<void(const QString&)> writeFailed_;
+    Writer writer_;
 };

@@ -231,10 +231,13 @@ CommentFile ReadCommentFile(const QString& path) {
     return CommentFile::fromBytes(file.readAll());
 }
 
-FileResult WriteCommentFile(const QString& path, const CommentFile& file) {
-    if (path.isEmpty())
-        return FileResult::failure(path, QStringLiteral("no comment file"));
-    return WriteFileSafely(path, file.toBytes(), SafeFile::Durability::WorkspaceOnly);
+bool WriteCommentFile(const QString& path, const CommentFile& file, QString* error) {
+    const FileResult written =
+        path.isEmpty() ? FileResult::failure(path, QStringLiteral("no workspace"))
+                       : WriteFileSafely(path, file.toBytes(), SafeFile::Durability::WorkspaceOnly);
+    if (!written && error)
+        *error = written.reason;
+    return bool(written);
 }
 
 QString ReadResultComment(int index) {

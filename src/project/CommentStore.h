@@ -68,8 +68,9 @@ private:
 
 // Reads the comment file at `path`; a missing or unreadable file reads as empty.
 CommentFile ReadCommentFile(const QString& path);
-// Writes the file completely or not at all. False when it could not be written.
-FileResult WriteCommentFile(const QString& path, const CommentFile& file);
+// Writes the file completely or not at all. False when it could not be written; `error` (when
+// given) then receives the system's reason.
+bool WriteCommentFile(const QString& path, const CommentFile& file, QString* error = nullptr);
 
 // The stored comment of archive record `index` (0-based) of the open project, decoded; empty when
 // there is none or the record cannot be read.

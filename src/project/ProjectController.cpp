@@ -64,6 +64,8 @@ void ProjectController::ActionNewFileExecute() {
     if (!ProjectFilePath.isEmpty()) {
         switch (boxes::question(prompter_, Msg(MsgNewCommandQuestion))) {
         case PromptButton::Yes:
+            if (!commentsWritten())
+                return;
             if (!ConfirmRecoveredTarget(ProjectFilePath, prompter_))
                 return;
             if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_); !saved) {
@@ -94,6 +96,7 @@ void ProjectController::ActionNewFileExecute() {
         view_.NewLastOpened(chosen);
         const QString name = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
+        view_.ResetCurrentResultRow(); // comments a failed write kept belong to the project left
         clearDisplay();
     } else if (!ProjectFilePath.isEmpty()) {
         showOpenProjectAgain(); // the earlier project is still open, with all of its files
@@ -148,6 +151,8 @@ void ProjectController::openChosen(const QString& path) {
                                     QString::number(ProjectHeader.recordCount) + QLatin1Char(')'));
         if (ignored > 0)
             status_.PrintErrorToStatusBar(IgnoredBytesText(ignored));
+        if (const int damaged = view_.HiddenDamagedRecords(); damaged > 0)
+            status_.PrintErrorToStatusBar(Msg(MsgDamagedRecordsKept).arg(damaged));
         view_.FormResize();
         prompter_.showReadSummary(int(ReadCount), int(AddedCount), int(MatchCount));
         return;
@@ -158,10 +163,20 @@ void ProjectController::openChosen(const QString& path) {
         showOpenProjectAgain();
 }
 
+bool ProjectController::commentsWritten() {
+    view_.FlushPendingComments();
+    if (view_.CommentWriteError().isEmpty())
+        return true;
+    boxes::error(prompter_, CommentsNotWrittenText());
+    return false;
+}
+
 void ProjectController::ActionSaveExecute() {
     if (ProjectFilePath.isEmpty())
         return;
     view_.FlushPendingComments();
+    if (!commentsWritten())
+        return; // the project stays modified; the comments stay in memory
     if (!ConfirmRecoveredTarget(ProjectFilePath, prompter_))
         return; // the file stays as it is; Save As can put the recovered work elsewhere
     if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_)) {
@@ -175,7 +190,8 @@ void ProjectController::ActionSaveExecute() {
 void ProjectController::ActionSaveAsExecute() {
     if (ProjectFilePath.isEmpty())
         return;
-    view_.FlushPendingComments();
+    if (!commentsWritten())
+        return;
     const QString oldName = ProjectNameOf(ProjectFilePath);
     const QString chosen = prompter_.saveFileName(projectDialog(ProjectFilePath));
     if (chosen.isEmpty())
@@ -209,8 +225,16 @@ void ProjectController::ActionDeleteProjectExecute() {
     if (boxes::question(prompter_, Msg(MsgDeleteQuestion), PromptIcon::Warning) != PromptButton::Yes)
         return;
     const QString name = ProjectNameOf(ProjectFilePath);
-    view_.DelLastOpened(ProjectFilePath);
-    DeleteProjectFile();
+    const QString path = ProjectFilePath;
+    QString reason;
+    if (!DeleteProjectFile(&reason)) {
+        // Nothing was deleted: the project stays open as it was.
+        const QString text = Msg(MsgProjectNotDeleted).arg(QDir::toNativeSeparators(path), reason);
+        status_.PrintErrorToStatusBar(text);
+        boxes::error(prompter_, text);
+        return;
+    }
+    view_.DelLastOpened(path);
     status_.SetStatusBarGeneral(quotedTail(MsgProjectWord, name, MsgDeletedTail));
     NewApplicationTitle();
     view_.ResetCurrentResultRow();
@@ -244,6 +268,7 @@ bool ProjectController::CreateProjectForRead() {
     const bool created = CreateProjectFile(path, prompter_, clock_);
     if (created) {
         QFile::remove(path); // the project exists only in the workspace until Save As names it
+        view_.ResetCurrentResultRow();
         const QString name = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
     }

@@ -48,6 +48,9 @@ public:
 
 private:
     void openChosen(const QString& path);
+    // Runs the pending comment write; false (after the error box) when comments typed by the
+    // user could not be written, so that no save goes on without them.
+    bool commentsWritten();
     void clearDisplay();
     // Fills the memos and the grid again from the open project's files, keeping its modified state.
     void showOpenProjectAgain();

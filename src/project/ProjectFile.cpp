@@ -279,6 +279,11 @@ PromptButton AskSaveChanges(Prompter& prompter) {
     projectView().FlushPendingComments();
     const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
     if (answer == PromptButton::Yes) {
+        if (!projectView().CommentWriteError().isEmpty()) {
+            // Comments typed by the user are not in the comment file: a save would drop them.
+            boxes::error(prompter, CommentsNotWrittenText());
+            return PromptButton::Cancel;
+        }
         if (!ConfirmRecoveredTarget(ProjectFilePath, prompter))
             return PromptButton::Cancel; // the file stays as the other copy saved it; the project open
         if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter); !saved) {
@@ -290,18 +295,32 @@ PromptButton AskSaveChanges(Prompter& prompter) {
     return answer;
 }
 
+QString CommentsNotWrittenText() {
+    return GetLangMessage(QStringLiteral("ErrWriteFile")) + QLatin1Char('\n') +
+           QDir::toNativeSeparators(CommentStoreFile) + QStringLiteral(": ") +
+           projectView().CommentWriteError();
+}
+
 void CloseProjectFile() {
     clearRecoveredTarget();
     ProjectFilePath.clear();
     projectView().ClearUndoRedo();
 }
 
-void DeleteProjectFile() {
+bool DeleteProjectFile(QString* error) {
+    // A project made by a read lives only in the workspace until it is named: no file to remove.
+    if (!ProjectFilePath.isEmpty()) {
+        if (const FileResult removed = RemoveFile(ProjectFilePath); !removed) {
+            if (error)
+                *error = removed.reason;
+            return false;
+        }
+    }
     clearRecoveredTarget();
     ClearWorkspaceFiles();
     InvalidateArchiveIndex();
-    QFile::remove(ProjectFilePath);
     ProjectFilePath.clear();
+    return true;
 }
 
 bool RaiseModifiedFlag() {

@@ -57,8 +57,13 @@ bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter);
 // No when nothing is open or nothing changed; otherwise asks MsgDataChanged (Yes saves). A save
 // that fails shows "ErrWriteFile" and gives Cancel, so the project stays open and modified.
 PromptButton AskSaveChanges(Prompter& prompter);
+// "Write error" and, on a second line, the comment file and why comments are not written in it
+// (ProjectView::CommentWriteError).
+QString CommentsNotWrittenText();
 void CloseProjectFile();
-void DeleteProjectFile();
+// Removes the project file, then the workspace files, and closes the project. When the file
+// exists and cannot be removed, nothing changes: false, and `error` (when given) says why.
+bool DeleteProjectFile(QString* error = nullptr);
 
 // Sets the modified flag once and renews the window title. Main thread.
 void MarkModified();

@@ -83,3 +83,40 @@ inline constexpr MsgPair MsgRecoveredTargetChanged{
     "проектом?",
     "The project file \"%1\" was changed after the program ended (%2). Replace it with the recovered "
     "project?"};
+
+// A write of the comment file failed; the comments stay in memory and are written later. Followed
+// by a line with the file and the system's reason.
+inline constexpr MsgPair MsgCommentWriteFailed{
+    "Комментарии не удалось записать во временный файл проекта. Они сохранены в памяти и будут "
+    "записаны позже; до тех пор сохранить проект нельзя.",
+    "The comments could not be written to the project's temporary file. They are kept in memory and "
+    "written later; until then the project cannot be saved."};
+
+// Delete Project could not remove the project file: %1 the file, %2 the system's reason. The
+// project stays open.
+inline constexpr MsgPair MsgProjectNotDeleted{"Файл проекта \"%1\" не удалось удалить: %2",
+                                              "The project file \"%1\" could not be deleted: %2"};
+
+// Row deletion that did not happen, and one whose new archive could not be put in place (%1 the
+// file that holds it).
+inline constexpr MsgPair MsgRowsNotDeleted{"Выделенные результаты не удалены",
+                                           "The selected results were not deleted"};
+inline constexpr MsgPair MsgRowsDeleteCancelled{"Удаление отменено, выделенные результаты не удалены",
+                                                "Deleting cancelled: the selected results were not deleted"};
+inline constexpr MsgPair MsgArchiveLeftInTemp{
+    "Архив проекта не удалось заменить новым; его новое содержимое находится в файле \"%1\"",
+    "The project's archive could not be replaced by its new version, which is in the file \"%1\""};
+
+// Undo and redo snapshots that could not be written; each followed by a line with the file and
+// the system's reason.
+inline constexpr MsgPair MsgUndoStepNotKept{
+    "Снимок проекта для отмены не удалось записать: эту операцию отменить будет нельзя.",
+    "The project's snapshot for Undo could not be written: this operation cannot be undone."};
+inline constexpr MsgPair MsgStateOnShowNotKept{
+    "Текущее состояние проекта не удалось записать для возврата: отмена или возврат не выполнены.",
+    "The project's current state could not be written for Redo: nothing was undone or redone."};
+
+// Opening a project whose archive holds records with a broken checksum; %1 is their number.
+inline constexpr MsgPair MsgDamagedRecordsKept{
+    "Поврежденных записей в архиве проекта: %1. Они сохраняются в проекте, но не показываются",
+    "Damaged records in the project's archive: %1. They are kept in the project but not shown"};

@@ -20,13 +20,23 @@ public:
 
     // Results grid.
     virtual void StringGridOSAddLine(const ResultRecord& record) { (void)record; }
+    // A row for a record appended to the archive at archiveIndex (0-based).
+    virtual void StringGridOSAddArchiveLine(const ResultRecord& record, int archiveIndex) {
+        (void)archiveIndex;
+        StringGridOSAddLine(record);
+    }
     virtual void FillStringGridOS() {}
+    // How many damaged records (checksum broken) the last FillStringGridOS left out of the grid.
+    virtual int HiddenDamagedRecords() const { return 0; }
     virtual void ClearGrid() {}
 
     // Comments.
     virtual void FillMemoComment() {}
     // Runs the comment timer's handler now when the timer is running.
     virtual void FlushPendingComments() {}
+    // Why comments typed by the user are still not in the comment file (a write failed); empty
+    // when every comment is written. A save must not go on without them.
+    virtual QString CommentWriteError() const { return {}; }
     // StringGridOSSelectCell for column 1, row 1, as if the user had picked the first result.
     virtual void SelectFirstResult() {}
     // CurrentResultRow = 0.

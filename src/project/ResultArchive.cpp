@@ -9,6 +9,7 @@
 #include "project/Workspace.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <QHashFunctions>
@@ -153,6 +154,9 @@ ArchiveIndex& archiveIndex() {
 class DirectSink final : public ArchiveMergeSink {
 public:
     void recordAdded(const ResultRecord& record) override { projectView().StringGridOSAddLine(record); }
+    void recordAppended(const ResultRecord& record, int archiveIndex) override {
+        projectView().StringGridOSAddArchiveLine(record, archiveIndex);
+    }
     void projectModified() override { NewApplicationTitle(); }
 };
 
@@ -303,7 +307,7 @@ bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
     }
     ProjectHeader.recordCount = uint32_t(size / kResultRecordSize + 1);
     appending.unlock();
-    sink.recordAdded(record);
+    sink.recordAppended(record, int(size / kResultRecordSize));
     ++ReadCount;
     ++AddedCount;
     if (RaiseModifiedFlag())
@@ -314,17 +318,38 @@ bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
 int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompter) {
     if (path != ArchiveFile)
         return ArchiveNotWorkspace;
-    const qint64 count = ProjectHeader.recordCount;
-    if (first < 1 || last < first || last > count)
+    if (first < 1 || last < first || last > qint64(ProjectHeader.recordCount))
         return ArchiveReadFailed; // rows that the archive does not hold cannot be read
+    QList<int> places;
+    for (int k = first; k <= last; ++k)
+        places.append(k - 1);
+    return DeleteArchiveRecords(path, places, prompter);
+}
+
+int DeleteArchiveRecords(const QString& path, const QList<int>& places, Prompter& prompter) {
+    if (path != ArchiveFile)
+        return ArchiveNotWorkspace;
+    const qint64 count = ProjectHeader.recordCount;
+    std::vector<char> removed(size_t(count), 0);
+    int removedCount = 0;
+    for (const int place : places) {
+        if (place < 0 || place >= count)
+            return ArchiveReadFailed; // records that the archive does not hold cannot be read
+        if (!removed[size_t(place)]) {
+            removed[size_t(place)] = 1;
+            ++removedCount;
+        }
+    }
+    if (removedCount == 0)
+        return ArchiveReadFailed;
     QFile source(path);
     QFile target(path + QLatin1String(kArchiveTempSuffix));
     if (const int code = openForRewrite(source, target, prompter); code != ArchiveRewriteDone)
         return code;
     char buffer[kResultRecordSize];
-    for (qint64 k = 1; k <= count; ++k) {
-        if (k >= first && k <= last) {
-            if (!source.seek(k * kResultRecordSize))
+    for (qint64 k = 0; k < count; ++k) {
+        if (removed[size_t(k)]) {
+            if (!source.seek((k + 1) * kResultRecordSize))
                 return abandonRewrite(source, target, ArchiveReadFailed);
             continue;
         }
@@ -335,7 +360,7 @@ int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompt
     }
     if (const int code = replaceArchive(source, target, prompter); code != ArchiveRewriteDone)
         return code;
-    ProjectHeader.recordCount -= uint32_t(last - first + 1);
+    ProjectHeader.recordCount -= uint32_t(removedCount);
     MarkModified();
     return ArchiveRewriteDone;
 }
@@ -366,6 +391,13 @@ int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompt
         return code;
     MarkModified();
     return ArchiveRewriteDone;
+}
+
+QString ArchiveRewriteFailureText(int result, const QString& notDone, const QString& cancelled) {
+    const QString temp = ArchiveFile + QLatin1String(kArchiveTempSuffix);
+    if (result == ArchiveRewriteCancelled && !QFile::exists(ArchiveFile) && QFile::exists(temp))
+        return Msg(MsgArchiveLeftInTemp).arg(QDir::toNativeSeparators(temp));
+    return result == ArchiveRewriteCancelled ? cancelled : notDone;
 }
 
 QString ResultKey(const ResultRecord& record) {

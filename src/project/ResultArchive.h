@@ -34,6 +34,12 @@ public:
     virtual ~ArchiveMergeSink() = default;
     // The record was appended: add its row at the bottom of the results grid.
     virtual void recordAdded(const ResultRecord& record) = 0;
+    // The same with the record's place in the archive (0-based), which the row keeps; the merge
+    // calls this one.
+    virtual void recordAppended(const ResultRecord& record, int archiveIndex) {
+        (void)archiveIndex;
+        recordAdded(record);
+    }
     // The project's modified flag has just gone to 1: renew the window title.
     virtual void projectModified() = 0;
 };
@@ -76,9 +82,20 @@ enum ArchiveRewriteResult : int {
 // Removes records first..last (1-based, first <= last <= record count) and lowers the record
 // count. File problems ask Retry/Cancel through the prompter.
 int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompter);
+// Removes the records at the given places (0-based, in any order, each below the record count)
+// and lowers the record count by their number. Every other record, a damaged one included,
+// stays, in its order. ArchiveReadFailed (nothing changed) for an empty list or a place the
+// archive does not hold.
+int DeleteArchiveRecords(const QString& path, const QList<int>& places, Prompter& prompter);
 // Rewrites the archive as records indices[0], ..., indices[n-1] (0-based); n must be the record
 // count and the indices a permutation. n = 0 leaves an empty archive.
 int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompter& prompter);
+
+// What a rewrite that did not complete (any code but ArchiveRewriteDone) left, for the status
+// bar: `cancelled` when the user cancelled a retry and the archive is unchanged, `notDone` for
+// the other codes, and the file that holds the archive's new version when the old one was
+// removed but the new one could not take its name.
+QString ArchiveRewriteFailureText(int result, const QString& notDone, const QString& cancelled);
 
 // "N" + year, month, day, hour, minute, second (two digits at least) + number (six digits at
 // least): the key of a result's comment, e.g. N240315143005000123.

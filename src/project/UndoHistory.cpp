@@ -12,9 +12,12 @@
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -43,15 +46,25 @@ public:
     explicit StagedFile(const QString& target) : file_(target, SafeFile::Durability::WorkspaceOnly) {}
 
     bool write(const QByteArray& bytes) {
-        return file_.open(QIODevice::WriteOnly) && file_.write(bytes) == bytes.size();
+        return (file_.open(QIODevice::WriteOnly) && file_.write(bytes) == bytes.size()) || failed();
     }
     bool write(const Snapshot& snapshot) {
-        return file_.open(QIODevice::WriteOnly) && WriteSnapshotTo(&file_, snapshot) && file_.result();
+        return (file_.open(QIODevice::WriteOnly) && WriteSnapshotTo(&file_, snapshot) && file_.result()) ||
+               failed();
     }
     // Replaces the target in one step (the old file stays when this fails).
     bool commit() { return bool(file_.commit()); }
+    // Why the last step failed.
+    QString error() const {
+        return file_.result().ok ? QStringLiteral("unknown error") : file_.result().reason;
+    }
 
 private:
+    bool failed() {
+        file_.cancel();
+        return false;
+    }
+
     SafeFile file_;
 };
 
@@ -145,18 +158,25 @@ QString UndoHistory::RedoFile(int index) {
     return seriesFile("Redo", index);
 }
 
-bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& captions) const {
-    if (WorkspaceDir.isEmpty() || ArchiveFile.isEmpty())
+bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& captions, QString* error) const {
+    const auto failed = [error](const QString& reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    if (WorkspaceDir.isEmpty() || ArchiveFile.isEmpty())
+        return failed(QStringLiteral("no workspace"));
     Snapshot snapshot;
     snapshot.header = ProjectHeader;
     if (!readWhole(CommentStoreFile, snapshot.comment) || !readWhole(ArchiveFile, snapshot.archive))
-        return false;
+        return failed(QStringLiteral("the project's files cannot be read"));
     snapshot.selection = view_.CurrentSelection();
     snapshot.resultsPage = view_.ResultsPageShown();
     snapshot.captions = captions;
     StagedFile out(path);
-    return out.write(snapshot) && out.commit();
+    if (out.write(snapshot) && out.commit())
+        return true;
+    return failed(out.error());
 }
 
 void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
@@ -167,9 +187,21 @@ void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
     for (int i = 0; i <= kMaxSteps; ++i)
         QFile::remove(RedoFile(i));
     shiftUp("Undo", 1);
-    WriteSnapshot(UndoFile(1), captions); // without a snapshot the operation still goes on
-    view_.SetUndoEnabled(true);
+    QString reason;
+    const bool kept = WriteSnapshot(UndoFile(1), captions, &reason);
     view_.SetRedoEnabled(false);
+    if (kept) {
+        view_.SetUndoEnabled(true);
+        return;
+    }
+    // The operation goes on without a way back: no step is offered, and the older ones, which
+    // would now skip this operation, are dropped.
+    for (int i = 1; i <= kMaxSteps; ++i)
+        QFile::remove(UndoFile(i));
+    view_.SetUndoEnabled(false);
+    project_boxes::error(prompter_, Msg(MsgUndoStepNotKept) + QLatin1Char('\n') +
+                                        QDir::toNativeSeparators(UndoFile(1)) + QStringLiteral(": ") +
+                                        reason);
 }
 
 void UndoHistory::refuse() {
@@ -187,11 +219,18 @@ bool UndoHistory::restore(const Snapshot& snapshot) {
     return true;
 }
 
-void UndoHistory::keepStateOnShow() {
+bool UndoHistory::keepStateOnShow() {
     UndoCaptions captions;
     if (QFile::exists(RedoFile(0)))
         ReadSnapshotCaptions(RedoFile(0), captions);
-    WriteSnapshot(RedoFile(0), captions);
+    QString reason;
+    if (WriteSnapshot(RedoFile(0), captions, &reason))
+        return true;
+    // Without it a later redo would bring back an older state and lose the newest one.
+    project_boxes::error(prompter_, Msg(MsgStateOnShowNotKept) + QLatin1Char('\n') +
+                                        QDir::toNativeSeparators(RedoFile(0)) + QStringLiteral(": ") +
+                                        reason);
+    return false;
 }
 
 void UndoHistory::rebuildDisplay() {
@@ -215,8 +254,7 @@ bool UndoHistory::UndoStep() {
         refuse();
         return false;
     }
-    keepStateOnShow();
-    if (!restore(snapshot))
+    if (!keepStateOnShow() || !restore(snapshot))
         return false;
     // The snapshots are renamed before anything is shown, so that the files always describe the
     // state the workspace holds.
@@ -252,8 +290,7 @@ bool UndoHistory::RedoStep() {
     // is repeated.
     UndoCaptions repeated;
     ReadSnapshotCaptions(RedoFile(0), repeated);
-    keepStateOnShow();
-    if (!restore(snapshot))
+    if (!keepStateOnShow() || !restore(snapshot))
         return false;
 
     shiftUp("Undo", 1);

@@ -57,7 +57,9 @@ public:
 
     // Before a bulk operation changes anything: empties the redo side and takes a snapshot of
     // the state on show as Undo01 (the oldest step beyond ten is dropped). Undo enabled, Redo
-    // disabled. A snapshot that cannot be written is skipped without a report.
+    // disabled. When the snapshot cannot be written the operation still goes on, but it cannot
+    // be undone: the error box says why, no step is offered (Undo disabled) and the older
+    // steps, which would skip this operation, are dropped.
     void PushUndoStep(const UndoCaptions& captions);
     void PushUndoStep(UndoOperation operation) { PushUndoStep(UndoCaptionsFor(operation)); }
 
@@ -65,6 +67,8 @@ public:
     // archive replaced, display rebuilt); the caller then renews the title (NewApplicationTitle).
     // A step asked for while another step or a push is under way (from the events its status
     // text processes) is refused: false, nothing changed.
+    // The state on show is written to Redo00 first; when that fails the step is refused with
+    // the reason and nothing changes, since the way back to that state would be lost.
     bool UndoStep();
     bool RedoStep();
 
@@ -80,8 +84,9 @@ public:
     void MarkHistoryModified();
 
     // Writes the state on show (ProjectHeader, comment file, archive, selection, page) to path,
-    // replacing an old file only when the new one is complete. False when it was not written.
-    bool WriteSnapshot(const QString& path, const UndoCaptions& captions) const;
+    // replacing an old file only when the new one is complete. False when it was not written;
+    // `error` (when given) then says why.
+    bool WriteSnapshot(const QString& path, const UndoCaptions& captions, QString* error = nullptr) const;
 
 private:
     // Puts the snapshot's comment file and archive in place and takes its header; false (after
@@ -89,7 +94,7 @@ private:
     bool restore(const Snapshot& snapshot);
     // Writes the state on show to Redo00, keeping the captions Redo00 has. Written afresh on every
     // step, so that comments written since it was taken are not lost by a later redo or undo.
-    void keepStateOnShow();
+    bool keepStateOnShow();
     void refuse();
     void rebuildDisplay();
 

@@ -158,7 +158,8 @@ QStringList ResultRowTexts(const ResultRecord& record, const GridFormat& format)
     return cells;
 }
 
-void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const GridFormat& format) {
+void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const GridFormat& format,
+                         int archiveIndex) {
     int row;
     if (grid.WaitsForFirstResult()) {
         row = 1;
@@ -166,7 +167,7 @@ void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const Gri
         row = grid.RowCount();
         grid.SetRowCount(row + 1);
     }
-    grid.SetRecordRow(row, record, format);
+    grid.SetRecordRow(row, record, format, archiveIndex);
 }
 
 void StringGridOSAddLine(const ResultRecord& record) {
@@ -182,27 +183,37 @@ bool AddIntactRecord(ResultGrid& grid, const ResultRecord& record, const GridFor
 }
 
 bool FillStringGridOS(ResultGrid& grid, const QString& archivePath, uint32_t& readCount,
-                      const GridFormat& format, const std::function<void()>& pause) {
+                      const GridFormat& format, const std::function<void()>& pause, uint32_t* damaged) {
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     constexpr qint64 kBlock = 8192; // records
     std::vector<ResultRecord> intact;
+    std::vector<int> places;
     intact.reserve(size_t(kBlock));
+    places.reserve(size_t(kBlock));
+    int nextPlace = 0;
+    if (damaged)
+        *damaged = 0;
     for (bool first = true;; first = false) {
         const QByteArray bytes = file.read(kBlock * kResultRecordSize);
         const qsizetype whole = bytes.size() / kResultRecordSize;
         intact.clear();
-        for (qsizetype i = 0; i < whole; ++i) {
+        places.clear();
+        for (qsizetype i = 0; i < whole; ++i, ++nextPlace) {
             ResultRecord record;
             std::memcpy(&record, bytes.constData() + i * kResultRecordSize, kResultRecordSize);
-            if (RecordCrcIsIntact(record))
+            if (RecordCrcIsIntact(record)) {
                 intact.push_back(record);
+                places.push_back(nextPlace);
+            } else if (damaged) {
+                ++*damaged;
+            }
         }
         readCount += uint32_t(intact.size());
         if (first)
             grid.BeginUpdate();
-        grid.AppendRecordRows(intact, format);
+        grid.AppendRecordRows(intact, format, places);
         if (first)
             grid.EndUpdate();
         if (bytes.size() < kBlock * kResultRecordSize)

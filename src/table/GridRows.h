@@ -18,8 +18,10 @@ extern bool StrengthInMegapascals;
 // The results grid of the main window; set by the window while it lives, else null.
 extern ResultGrid* StringGridOS;
 
-// Appends a row for the record; the first result of an empty grid goes into row 1.
-void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const GridFormat& format);
+// Appends a row for the record; the first result of an empty grid goes into row 1. archiveIndex:
+// where the record stands in the archive (-1: in none).
+void StringGridOSAddLine(ResultGrid& grid, const ResultRecord& record, const GridFormat& format,
+                         int archiveIndex = -1);
 // The same on StringGridOS with GridFormat::current(); nothing when there is no grid.
 void StringGridOSAddLine(const ResultRecord& record);
 
@@ -27,13 +29,16 @@ void StringGridOSAddLine(const ResultRecord& record);
 // tested). False, and nothing added, for a damaged record.
 bool AddIntactRecord(ResultGrid& grid, const ResultRecord& record, const GridFormat& format);
 
-// Adds a row for every record of the archive whose CRC is intact, counting each in readCount.
-// Reads until a short read. Does not clear the grid first. The first block of records is added
-// while the grid is hidden (one reset for the view), every later block as one insertion, and
-// `pause` (when given) runs between blocks, so that a window can paint while a large archive
-// fills it. False (grid unchanged) when the file cannot be opened.
+// Adds a row for every record of the archive whose CRC is intact, counting each in readCount;
+// each row keeps the record's place in the archive. Damaged records get no row and stay where
+// they are in the archive; `damaged` (when given) receives their number. Reads until a short
+// read. Does not clear the grid first. The first block of records is added while the grid is
+// hidden (one reset for the view), every later block as one insertion, and `pause` (when given)
+// runs between blocks, so that a window can paint while a large archive fills it. False (grid
+// unchanged) when the file cannot be opened.
 bool FillStringGridOS(ResultGrid& grid, const QString& archivePath, uint32_t& readCount,
-                      const GridFormat& format, const std::function<void()>& pause = {});
+                      const GridFormat& format, const std::function<void()>& pause = {},
+                      uint32_t* damaged = nullptr);
 
 // Language keys of the title cells: "" for column 0 (always "№"), then "Date", "Time",
 // "Material", "Fkn"/"Fkgs", "Rmpa"/"Rkgscm", "Bx", "Slip", "Anchor", "Hardening", "HardClass",

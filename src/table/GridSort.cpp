@@ -166,8 +166,14 @@ bool cellNumber(ColumnRule rule, const QString& text, const SortRules& rules, do
     return false;
 }
 
-// Two-digit year, month and day cut out of the date by the language's layout, then the time.
+// Two-digit year, month and day, then the time "hh:mm:ss". Taken from the row's record when it
+// has one: the date text keeps the layout of the language the row was added in, which need not
+// be the language of today. A row of texts only has its date cut out by the language's layout.
 QString dateTimeKey(const ResultGrid& grid, int row, int languageIndex) {
+    if (const ResultRecord* record = grid.RowRecord(row)) {
+        const QString date = GridDateText(*record, 1); // 20yy.mm.dd
+        return date.mid(2, 2) + date.mid(5, 2) + date.mid(8, 2) + GridTimeText(*record);
+    }
     const QString date = grid.Cells(1, row);
     QString key;
     if (languageIndex == 0)
@@ -444,6 +450,42 @@ QList<int> SortGridRows(ResultGrid& grid, const SortRequest& request, const Sort
     grid.MoveRows(range.first + 1, sourceRows);
     grid.EndUpdate();
     return perm;
+}
+
+QList<int> GridArchivePlaces(const ResultGrid& grid) {
+    QList<int> places;
+    places.reserve(grid.RowCount() - 1);
+    for (int row = 1; row < grid.RowCount(); ++row)
+        places.append(grid.ArchiveIndex(row));
+    return places;
+}
+
+QList<int> ArchiveSortOrder(const ResultGrid& grid, const QList<int>& places, int recordCount) {
+    if (recordCount < 0 || places.size() != grid.RowCount() - 1)
+        return {};
+    QList<int> order = identity(recordCount);
+    std::vector<char> placeTaken(size_t(recordCount), 0);
+    std::vector<char> recordPlaced(size_t(recordCount), 0);
+    for (qsizetype j = 0; j < places.size(); ++j) {
+        const int place = places[j];
+        const int record = grid.ArchiveIndex(int(j) + 1);
+        if (place < 0 || place >= recordCount || record < 0 || record >= recordCount ||
+            placeTaken[size_t(place)] || recordPlaced[size_t(record)])
+            return {};
+        placeTaken[size_t(place)] = 1;
+        recordPlaced[size_t(record)] = 1;
+        order[place] = record;
+    }
+    // The rows hold the same records as before, only in another order.
+    for (size_t k = 0; k < recordPlaced.size(); ++k)
+        if (recordPlaced[k] != placeTaken[k])
+            return {};
+    return order;
+}
+
+void SetGridArchivePlaces(ResultGrid& grid, const QList<int>& places) {
+    for (qsizetype j = 0; j < places.size(); ++j)
+        grid.SetArchiveIndex(int(j) + 1, places[j]);
 }
 
 QString SortRunningText(bool block) {

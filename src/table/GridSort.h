@@ -93,6 +93,17 @@ QList<int> SortGridRows(ResultGrid& grid, const SortRequest& request, const Sort
 QList<int> SortGridRowsByText(ResultGrid& grid, const SortRequest& request, const SortRules& rules,
                               const SortProgress& progress = {});
 
+// The grid's rows and the archive after a sort. The permutations above count rows; the archive
+// may also hold damaged records that have no row. Before a sort, GridArchivePlaces notes where
+// the record of each row 1 .. RowCount - 1 stands in the archive; after it, ArchiveSortOrder
+// gives the archive's new order for ReorderArchive: the sorted rows' records take those places
+// in their new order and every record without a row stays where it is. Empty when a row has no
+// place in an archive of recordCount records or two rows share one. Once the archive is
+// rewritten, SetGridArchivePlaces gives the rows their new places.
+QList<int> GridArchivePlaces(const ResultGrid& grid);
+QList<int> ArchiveSortOrder(const ResultGrid& grid, const QList<int>& places, int recordCount);
+void SetGridArchivePlaces(ResultGrid& grid, const QList<int>& places);
+
 // Texts of a sort (message pairs picked by LanguageIndex).
 inline constexpr MsgPair MsgTableSorting{"Сортировка таблицы...", "Table sorting..."};
 inline constexpr MsgPair MsgBlockSorting{"Сортировка выделенного блока...", "Block sorting..."};
@@ -102,6 +113,11 @@ inline constexpr MsgPair MsgBlockSortedBy{"Блок отсортирован п�
                                           "The block is sorted by the column \""};
 inline constexpr MsgPair MsgSortedByDateTimeNumber{"Блок отсортирован по столбцам \"Дата-Время-Номер\"",
                                                    "The block is sorted by the columns \"Date-Time-Number\""};
+// The archive could not be rewritten in the sorted order: the table shows it as it is.
+inline constexpr MsgPair MsgSortNotStored{
+    "Порядок сортировки не удалось записать в архив проекта; таблица показывает архив в прежнем порядке",
+    "The sorted order could not be written to the project's archive; the table shows the archive in its "
+    "former order"};
 // "Table sorting..." or "Block sorting...".
 QString SortRunningText(bool block);
 // The running text followed by the percent, e.g. "Table sorting...37%".

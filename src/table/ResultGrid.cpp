@@ -66,6 +66,7 @@ void ResultGrid::SetCell(int col, int row, const QString& text) {
         return;
     RowData& target = rows_[size_t(row)];
     makeTexts(target);
+    target.hasRecord = false; // the texts no longer need to be the record's
     target.texts[col] = text;
     if (listener_ && !Updating())
         listener_->gridCellsChanged(row, row);
@@ -76,35 +77,52 @@ void ResultGrid::SetRow(int row, const QStringList& cells) {
         return;
     RowData& target = rows_[size_t(row)];
     target.format = kTexts;
+    target.hasRecord = false;
+    target.archiveIndex = -1;
     target.texts = cells.mid(0, kGridColumnCount);
     target.texts.resize(kGridColumnCount);
     if (listener_ && !Updating())
         listener_->gridCellsChanged(row, row);
 }
 
-void ResultGrid::SetRecordRow(int row, const ResultRecord& record, const GridFormat& format) {
+void ResultGrid::SetRecordRow(int row, const ResultRecord& record, const GridFormat& format,
+                              int archiveIndex) {
     if (row < 0 || row >= RowCount())
         return;
+    RowData& target = rows_[size_t(row)];
     auto known = std::find(formats_.begin(), formats_.end(), format);
     if (known == formats_.end()) {
         if (formats_.size() >= kTexts) { // never in practice: keep the texts themselves
+            const bool tell = listener_ && !Updating();
+            ++updating_;
             SetRow(row, ResultRowTexts(record, format));
+            --updating_;
+            target.record = record;
+            target.hasRecord = true;
+            target.archiveIndex = archiveIndex;
+            if (tell)
+                listener_->gridCellsChanged(row, row);
             return;
         }
         known = formats_.insert(formats_.end(), format);
     }
-    RowData& target = rows_[size_t(row)];
     target.record = record;
+    target.hasRecord = true;
+    target.archiveIndex = archiveIndex;
     target.format = uint8_t(known - formats_.begin());
     target.texts = QStringList();
     if (listener_ && !Updating())
         listener_->gridCellsChanged(row, row);
 }
 
-void ResultGrid::AppendRecordRows(const std::vector<ResultRecord>& records, const GridFormat& format) {
+void ResultGrid::AppendRecordRows(const std::vector<ResultRecord>& records, const GridFormat& format,
+                                  const std::vector<int>& archiveIndices) {
+    const auto indexOf = [&](size_t i) { return i < archiveIndices.size() ? archiveIndices[i] : -1; };
     size_t next = 0;
-    if (next < records.size() && WaitsForFirstResult())
-        SetRecordRow(1, records[next++], format);
+    if (next < records.size() && WaitsForFirstResult()) {
+        SetRecordRow(1, records[next], format, indexOf(next));
+        ++next;
+    }
     if (next == records.size())
         return;
     const int old = RowCount();
@@ -114,11 +132,28 @@ void ResultGrid::AppendRecordRows(const std::vector<ResultRecord>& records, cons
         listener_->gridRowsAboutToBeInserted(old, last);
     ++updating_; // announced once, around the whole block
     SetRowCount(last + 1);
-    for (int row = old; row <= last; ++row)
-        SetRecordRow(row, records[next++], format);
+    for (int row = old; row <= last; ++row, ++next)
+        SetRecordRow(row, records[next], format, indexOf(next));
     --updating_;
     if (tell)
         listener_->gridRowsInserted();
+}
+
+int ResultGrid::ArchiveIndex(int row) const {
+    if (row < 1 || row >= RowCount())
+        return -1;
+    return rows_[size_t(row)].archiveIndex;
+}
+
+void ResultGrid::SetArchiveIndex(int row, int archiveIndex) {
+    if (row >= 1 && row < RowCount())
+        rows_[size_t(row)].archiveIndex = archiveIndex;
+}
+
+const ResultRecord* ResultGrid::RowRecord(int row) const {
+    if (row < 1 || row >= RowCount() || !rows_[size_t(row)].hasRecord)
+        return nullptr;
+    return &rows_[size_t(row)].record;
 }
 
 bool ResultGrid::IsEmpty() const {

@@ -1,8 +1,13 @@
 #pragma once
 // The results grid as the program's logic sees it: a string grid of 12 columns whose row 0 is
 // the fixed title row. It always has at least two rows; with exactly two rows and an empty
-// row 1 it is "empty" and row 1 waits for the first result. Grid row r shows archive record r - 1.
-// Every cell is text. A view is attached through GridListener (see ResultGridModel).
+// row 1 it is "empty" and row 1 waits for the first result. Every cell is text. A view is
+// attached through GridListener (see ResultGridModel).
+//
+// A row added for a result also knows where its record stands in the project's archive
+// (ArchiveIndex): damaged records of the archive have no row, so row r is not always record
+// r - 1, and every command that acts on the archive (deleting, sorting, comments, the report)
+// goes from the row to its record through that index. The index moves with the row.
 //
 // A row added for a result holds the record and the format it was added with, and writes its
 // texts when they are asked for (a view asks only for the rows it shows), so that a grid of
@@ -58,10 +63,19 @@ public:
     void SetCell(int col, int row, const QString& text);
     // Replaces a whole row (missing cells become empty).
     void SetRow(int row, const QStringList& cells);
-    // Makes the row show the record's texts in the format (see ResultRowTexts).
-    void SetRecordRow(int row, const ResultRecord& record, const GridFormat& format);
-    // Adds a row for each record at the end, announced as one insertion.
-    void AppendRecordRows(const std::vector<ResultRecord>& records, const GridFormat& format);
+    // Makes the row show the record's texts in the format (see ResultRowTexts); archiveIndex is
+    // where the record stands in the archive (-1: nowhere).
+    void SetRecordRow(int row, const ResultRecord& record, const GridFormat& format, int archiveIndex = -1);
+    // Adds a row for each record at the end, announced as one insertion. archiveIndices, when
+    // given, holds one archive index per record.
+    void AppendRecordRows(const std::vector<ResultRecord>& records, const GridFormat& format,
+                          const std::vector<int>& archiveIndices = {});
+    // Where the record of a row stands in the archive (0-based); -1 for a row of texts, the
+    // title row and rows outside the grid.
+    int ArchiveIndex(int row) const;
+    void SetArchiveIndex(int row, int archiveIndex);
+    // The record a row was added for; null for a row of texts and outside the grid.
+    const ResultRecord* RowRecord(int row) const;
     // The 12 texts of a row; 12 empty texts outside the grid.
     QStringList RowTexts(int row) const;
 
@@ -101,6 +115,8 @@ private:
     struct RowData {
         ResultRecord record{};
         uint8_t format = kTexts;
+        bool hasRecord = false; // record holds the row's result (also once turned into texts)
+        int archiveIndex = -1;
         QStringList texts;
     };
 

@@ -1,7 +1,10 @@
 // The results table's commands in the running window: comments in the two memos, copying,
 // deleting, the short-cuts of the grid, and the grid's column widths at start-up.
 #include "ProjectWindowFixture.h"
+#include "app/ReportPreview.h"
 #include "project/CommentStore.h"
+#include "project/FileSizeLimit.h"
+#include "report/ReportBuilder.h"
 #include "table/ColumnLayout.h"
 #include "table/ResultGrid.h"
 
@@ -12,6 +15,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -188,6 +194,216 @@ TEST_F(TableWindowTest, SortingByThePressedColumnOrOutsideAllColumns) {
     EXPECT_EQ(numbers(), QStringLiteral("6,5,2,3,4,1"));
     EXPECT_EQ(status(), QStringLiteral("The block is sorted by the columns \"Date-Time-Number\""));
     EXPECT_EQ(form->ActionUndo->toolTip(), QStringLiteral("Cancel sorting"));
+}
+
+// The numbers of the archive's records in file order; a damaged record is marked with "!".
+QString archiveNumbers() {
+    const QByteArray bytes = readFileBytes(ArchiveFile);
+    QStringList out;
+    for (qsizetype at = 0; at + kResultRecordSize <= bytes.size(); at += kResultRecordSize) {
+        ResultRecord r;
+        std::memcpy(&r, bytes.constData() + at, kResultRecordSize);
+        out << QString::number(r.number) + (RecordCrcIsIntact(r) ? QString() : QStringLiteral("!"));
+    }
+    return out.join(QLatin1Char(','));
+}
+
+// Archive 1, 2 (damaged), 3, 4, 5 and a result read later: every command acts on the result its
+// row shows, and the damaged record stays where it is.
+TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
+    start();
+    ResultRecord damaged = makeRecord(2);
+    damaged.force += 1.0f; // the checksum no longer matches
+    const QList<ResultRecord> records{makeRecord(1), damaged, makeRecord(3), makeRecord(4), makeRecord(5)};
+    std::map<int, QString> expected; // the comment of each result
+    CommentFile comments;
+    for (const ResultRecord& r : records + QList<ResultRecord>{makeRecord(6)}) {
+        expected[r.number] = QStringLiteral("c%1").arg(r.number);
+        comments.setResultComment(ResultKey(r), expected[r.number]);
+    }
+    writeFileBytes(project(QStringLiteral("d.talvoprj")), projectFileBytes(comments.toBytes(), records));
+    prompter.answerFile(project(QStringLiteral("d.talvoprj")));
+    form->ActionOpenExecute();
+    EXPECT_EQ(status(), QStringLiteral("Damaged records in the project's archive: 1. They are kept in the "
+                                       "project but not shown"));
+    QTableView* view = form->StringGridOSView;
+    const auto storedComment = [](int number) {
+        return ReadCommentFile(CommentStoreFile).resultComment(ResultKey(makeRecord(number)));
+    };
+    // Each row's memo shows that row's result; typing goes to it.
+    const auto checkMemos = [&] {
+        for (int row = 1; row < form->gridOS().RowCount(); ++row) {
+            selectRows(row, row);
+            const int number = form->gridOS().Cells(0, row).toInt();
+            EXPECT_EQ(form->MemoCommentOS->toPlainText(), expected[number]) << "row " << row;
+        }
+        const int number = form->gridOS().Cells(0, 1).toInt();
+        selectRows(1, 1);
+        expected[number] += QStringLiteral(" typed");
+        form->MemoCommentOS->setPlainText(expected[number]);
+        form->FlushPendingComments();
+        for (const auto& [n, text] : expected)
+            EXPECT_EQ(storedComment(n), text) << "result " << n;
+    };
+    const auto sortByNumber = [&](QAction* action) {
+        GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
+        action->trigger();
+    };
+    const auto deleteRows = [&](int top, int bottom) {
+        selectRows(top, bottom);
+        form->ActionDeleteSelectExecute();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        const char* grid;
+        const char* archive;
+    } steps[] = {
+        {"opened", [] {}, "1,3,4,5", "1,2!,3,4,5"},
+        {"result 6 read", [] { readResults({6}); }, "1,3,4,5,6", "1,2!,3,4,5,6"},
+        {"sorted by number, descending", [&] { sortByNumber(form->ActionSortDn); }, "6,5,4,3,1",
+         "6,2!,5,4,3,1"},
+        {"sorted by number, ascending", [&] { sortByNumber(form->ActionSortUp); }, "1,3,4,5,6",
+         "1,2!,3,4,5,6"},
+        {"the row of result 5 deleted", [&] { deleteRows(4, 4); }, "1,3,4,6", "1,2!,3,4,6"},
+        {"the rows of results 1 and 3 deleted", [&] { deleteRows(1, 2); }, "4,6", "2!,4,6"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(numbers(), QLatin1String(step.grid));
+        EXPECT_EQ(archiveNumbers(), QLatin1String(step.archive));
+        EXPECT_EQ(ProjectHeader.recordCount, uint32_t(archiveNumbers().count(QLatin1Char(',')) + 1));
+        checkMemos();
+        if (QLatin1String(step.what) == QLatin1String("sorted by number, descending")) {
+            // The report: each row with its own comment, one typed a moment ago included.
+            const auto oldShow = ShowReportPreview;
+            QList<PreparedReport> shown;
+            ShowReportPreview = [&](ReportPreview& preview) { shown.append(preview.report()); };
+            form->itmConfReportAddComments->setChecked(true);
+            selectRows(3, 3);
+            expected[4] = QStringLiteral("just typed");
+            form->MemoCommentOS->setPlainText(expected[4]);
+            ASSERT_TRUE(form->TimerWriteComment->isActive());
+            form->ActionReport->trigger();
+            ShowReportPreview = oldShow;
+            ASSERT_EQ(shown.size(), 1);
+            QStringList commentCells;
+            for (const ReportTextRun& run : shown[0].pages[0].texts)
+                if (run.band == ReportBandKind::MasterData && run.column == 12)
+                    commentCells.append(run.text);
+            EXPECT_EQ(commentCells, QStringList({"c6 typed", "c5", "just typed", "c3", "c1 typed typed"}));
+        }
+    }
+    // Saved and opened again, the damaged record is still there.
+    form->ActionSaveExecute();
+    prompter.answerFile(project(QStringLiteral("d.talvoprj")));
+    form->ActionOpenExecute();
+    EXPECT_EQ(archiveNumbers(), QStringLiteral("2!,4,6"));
+    EXPECT_EQ(numbers(), QStringLiteral("4,6"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+// A full disk: neither the undo snapshot nor the sorted archive can be written. Each is told; the
+// table shows the archive as it is, and there is no step to undo.
+TEST_F(TableWindowTest, ASortWhoseArchiveCannotBeRewrittenSaysSo) {
+    start();
+    openProject(40);
+    const QByteArray archive = readFileBytes(ArchiveFile);
+    QTableView* view = form->StringGridOSView;
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
+    prompter.answer(PromptButton::Ok).answer(PromptButton::Ok);
+    {
+        FileSizeLimit limit(1000); // the archive of 40 records takes 2240 bytes
+        form->ActionSortDn->trigger();
+    }
+    ASSERT_EQ(prompter.messageTexts().size(), 2);
+    EXPECT_TRUE(prompter.messageTexts()[0].startsWith(QStringLiteral("The project's snapshot for Undo")));
+    EXPECT_EQ(prompter.messageTexts()[1], QStringLiteral("Write error"));
+    EXPECT_EQ(status(), QStringLiteral("The sorted order could not be written to the project's archive; the "
+                                       "table shows the archive in its former order"));
+    EXPECT_TRUE(numbers().startsWith(QStringLiteral("1,2,3,")));
+    EXPECT_EQ(readFileBytes(ArchiveFile), archive);
+    EXPECT_FALSE(form->ActionUndo->isEnabled());
+}
+
+// The user turns to the description page while a sort runs: the memo still follows its row.
+TEST_F(TableWindowTest, TheResultMemoFollowsItsRowAfterASortOnAnotherPage) {
+    start();
+    CommentFile comments;
+    for (int n = 1; n <= 3; ++n)
+        comments.setResultComment(ResultKey(makeRecord(n)), QStringLiteral("c%1").arg(n));
+    openProject(3, comments.toBytes());
+    selectRows(1, 1);
+    ASSERT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("c1"));
+    QTableView* view = form->StringGridOSView;
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
+    QTimer::singleShot(0, form.get(), [&] { form->PageControl1->setCurrentWidget(form->TabSheetComment); });
+    form->ActionSortDn->trigger();
+    ASSERT_EQ(form->PageControl1->currentWidget(), form->TabSheetComment);
+    ASSERT_EQ(numbers(), QStringLiteral("3,2,1"));
+    EXPECT_EQ(form->comments().CurrentResultRow(), 1);
+    EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("c3"));
+
+    form->PageControl1->setCurrentWidget(form->TabSheetOS);
+    form->MemoCommentOS->setPlainText(QStringLiteral("c3 typed"));
+    form->FlushPendingComments();
+    const CommentFile stored = ReadCommentFile(CommentStoreFile);
+    EXPECT_EQ(stored.resultComment(ResultKey(makeRecord(3))), QStringLiteral("c3 typed"));
+    EXPECT_EQ(stored.resultComment(ResultKey(makeRecord(1))), QStringLiteral("c1"));
+}
+
+// A comment write that fails (a full disk) is told once; the typing is kept through row changes,
+// and no save goes on without it.
+TEST_F(TableWindowTest, ACommentThatCannotBeWrittenIsToldOnceKeptAndStopsTheSave) {
+    start();
+    openProject(2);
+    const QString file = project(QStringLiteral("t.talvoprj"));
+    const QByteArray onDisk = readFileBytes(file);
+    bool diskFull = true;
+    form->comments().setWriter([&](const QString& path, const CommentFile& comments, QString* error) {
+        if (!diskFull)
+            return WriteCommentFile(path, comments, error);
+        *error = QStringLiteral("No space left on device");
+        return false;
+    });
+    const QString reasonLine =
+        QDir::toNativeSeparators(CommentStoreFile) + QStringLiteral(": No space left on device");
+
+    selectRows(1, 1);
+    form->MemoCommentOS->setPlainText(QStringLiteral("crack"));
+    prompter.answer(PromptButton::Ok);
+    form->TimerWriteCommentTimer();
+    form->TimerWriteCommentTimer(); // tried again: not told again
+    ASSERT_EQ(prompter.messageTexts().size(), 1);
+    EXPECT_TRUE(prompter.messageTexts()[0].startsWith(QStringLiteral("The comments could not be written")));
+    EXPECT_TRUE(prompter.messageTexts()[0].endsWith(QLatin1Char('\n') + reasonLine));
+    EXPECT_TRUE(form->TimerWriteComment->isActive());
+
+    selectRows(2, 2); // another row, and back: the typing is still there
+    EXPECT_TRUE(form->MemoCommentOS->toPlainText().isEmpty());
+    selectRows(1, 1);
+    EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("crack"));
+
+    prompter.answer(PromptButton::Ok);
+    form->ActionSaveExecute();
+    EXPECT_EQ(prompter.messageTexts().last(), QStringLiteral("Write error\n") + reasonLine);
+    EXPECT_NE(status(), QStringLiteral("Project saved"));
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_EQ(readFileBytes(file), onDisk);
+
+    prompter.answer(PromptButton::Yes).answer(PromptButton::Ok); // save the changes? Yes: it cannot
+    form->ActionCloseExecute();
+    EXPECT_EQ(ProjectFilePath, file);
+    EXPECT_EQ(prompter.messageTexts().last(), QStringLiteral("Write error\n") + reasonLine);
+
+    diskFull = false; // room again
+    form->ActionSaveExecute();
+    EXPECT_EQ(status(), QStringLiteral("Project saved"));
+    EXPECT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_EQ(ReadCommentFile(CommentStoreFile).resultComment(ResultKey(makeRecord(1))),
+              QStringLiteral("crack"));
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(TableWindowTest, AltRReadsFromEveryWidgetAndNeverTypes) {

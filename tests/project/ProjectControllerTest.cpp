@@ -216,6 +216,30 @@ TEST_F(ControllerTest, DeleteAsksWithTheExclamationIconAndRemovesEverything) {
     EXPECT_TRUE(ProjectFilePath.isEmpty());
 }
 
+TEST_F(ControllerTest, DeleteThatCannotRemoveTheFileSaysWhyAndKeepsTheProjectOpen) {
+    openByCommand(QStringLiteral("B.talvoprj"), makeRecords(2));
+    const QString path = ProjectFilePath;
+    // Something the program cannot remove stands under the project's name.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    writeFileBytes(joinPath(path, QStringLiteral("keep")), "x");
+    const QByteArray archive = readFileBytes(ArchiveFile);
+    view_.calls.clear();
+    prompter_.answer(PromptButton::Yes).answer(PromptButton::Ok);
+    controller_->ActionDeleteProjectExecute();
+    const auto& box = prompter_.asked().last();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("The project file \"") + QDir::toNativeSeparators(path) +
+                                    QStringLiteral("\" could not be deleted: ")))
+        << box.text.toStdString();
+    EXPECT_EQ(box.icon, PromptIcon::Warning);
+    EXPECT_TRUE(status_.calls.contains(QStringLiteral("error: ") + box.text));
+    EXPECT_FALSE(status_.generalMessages().contains(QStringLiteral("Project \"B\" deleted")));
+    EXPECT_EQ(ProjectFilePath, path); // still open, whole
+    EXPECT_EQ(readFileBytes(ArchiveFile), archive);
+    EXPECT_FALSE(view_.calls.contains(QStringLiteral("recent del ") + path));
+    EXPECT_FALSE(view_.calls.contains(QStringLiteral("clear grid")));
+}
+
 TEST_F(ControllerTest, AReadWithoutAProjectCreatesOneOnlyInTheWorkspace) {
     writeFileBytes(project(QStringLiteral("NewProject0.talvoprj")), "taken");
     ASSERT_TRUE(controller_->CreateProjectForRead());

@@ -158,6 +158,30 @@ TEST_F(ArchiveTest, RewriteFailuresReturnTheirCodes) {
     EXPECT_EQ(archiveNumbers().size(), 10);
     EXPECT_FALSE(QFileInfo::exists(ArchiveFile + QStringLiteral(".tmp")));
     EXPECT_EQ(ProjectHeader.recordCount, 10u);
+
+    // What the status bar says after each of these outcomes: never that the rows were deleted.
+    const QString notDone = QStringLiteral("not deleted"), cancelled = QStringLiteral("cancelled");
+    for (const int code : {int(ArchiveReadFailed), int(ArchiveWriteFailed), int(ArchiveNotWorkspace)})
+        EXPECT_EQ(ArchiveRewriteFailureText(code, notDone, cancelled), notDone) << code;
+    EXPECT_EQ(ArchiveRewriteFailureText(ArchiveRewriteCancelled, notDone, cancelled), cancelled);
+    // Cancelled after the old archive was removed: its new version is only in the temporary file.
+    ASSERT_TRUE(QFile::rename(ArchiveFile, ArchiveFile + QStringLiteral(".tmp")));
+    EXPECT_EQ(ArchiveRewriteFailureText(ArchiveRewriteCancelled, notDone, cancelled),
+              QStringLiteral("The project's archive could not be replaced by its new version, which is in "
+                             "the file \"") +
+                  QDir::toNativeSeparators(ArchiveFile + QStringLiteral(".tmp")) + QLatin1Char('"'));
+}
+
+TEST_F(ArchiveTest, DeletingRecordsKeepsEveryOtherOneInItsPlace) {
+    ResultRecord damaged = makeRecord(2);
+    damaged.force += 1.0f;
+    setArchive({makeRecord(1), damaged, makeRecord(3), makeRecord(4)});
+    EXPECT_EQ(DeleteArchiveRecords(ArchiveFile, {3, 0, 2}, prompter_), ArchiveRewriteDone);
+    EXPECT_EQ(readFileBytes(ArchiveFile), recordBytes(damaged));
+    EXPECT_EQ(ProjectHeader.recordCount, 1u);
+    for (const QList<int>& bad : {QList<int>{}, QList<int>{1}, QList<int>{-1}})
+        EXPECT_EQ(DeleteArchiveRecords(ArchiveFile, bad, prompter_), ArchiveReadFailed);
+    EXPECT_EQ(readFileBytes(ArchiveFile), recordBytes(damaged));
 }
 
 TEST_F(ArchiveTest, ReorderingKeepsEachCommentKeyWithItsResult) {

@@ -414,6 +414,53 @@ TEST_F(UndoHistoryTest, FailingWorkspaceWriteKeepsTheOldFiles) {
               (QStringList{"TmpArch.arch", "TmpComment.arch"}));
 }
 
+TEST_F(UndoHistoryTest, ASnapshotThatCannotBeWrittenIsNeverOfferedNorLost) {
+    // The push: the operation goes on, but no step is offered, and the older one (which would
+    // now skip this operation) is gone.
+    openProject("[Project]\r\n", makeRecords(40));
+    readResult(60);
+    ASSERT_TRUE(QFile::exists(history_.UndoFile(1)));
+    prompter_.answer(PromptButton::Ok);
+    {
+        FileSizeLimit limit(1000); // the snapshot of 41 records (2296 bytes and more) does not fit
+        history_.PushUndoStep(UndoOperation::Sort);
+    }
+    EXPECT_FALSE(window_.undoEnabled);
+    EXPECT_TRUE(snapshotFiles().isEmpty());
+    ASSERT_EQ(prompter_.asked().size(), 1);
+    EXPECT_TRUE(prompter_.asked().front().text.startsWith(
+        QStringLiteral("The project's snapshot for Undo could not be written: this operation cannot be "
+                       "undone.\n")));
+    EXPECT_TRUE(prompter_.asked().front().text.contains(QStringLiteral("Undo01: "))); // file and reason
+
+    // The undo: the state on show cannot be kept for Redo, so nothing is undone. The state to
+    // bring back (3 records) would fit; only the newest one (43 records) does not.
+    history_.ClearUndoRedo();
+    openProject("[Project]\r\n", makeRecords(3));
+    history_.PushUndoStep(UndoOperation::Read);
+    for (int n = 100; n < 140; ++n)
+        AppendIfNew(makeRecord(n), DirectMergeSink());
+    const ProjectState newest = state();
+    const QStringList files = snapshotFiles();
+    prompter_ = ScriptedPrompter{};
+    prompter_.answer(PromptButton::Ok);
+    window_.calls.clear();
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_FALSE(history_.UndoStep());
+    }
+    EXPECT_EQ(state(), newest);
+    EXPECT_EQ(snapshotFiles(), files);
+    EXPECT_FALSE(window_.calls.contains(QStringLiteral("fill grid")));
+    ASSERT_EQ(prompter_.asked().size(), 1);
+    EXPECT_TRUE(prompter_.asked().front().text.startsWith(
+        QStringLiteral("The project's current state could not be written for Redo: nothing was undone "
+                       "or redone.\n")));
+    EXPECT_TRUE(prompter_.asked().front().text.contains(QStringLiteral("Redo00: ")));
+    EXPECT_TRUE(history_.UndoStep()); // with room on the disk again
+    EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes(makeRecords(3)));
+}
+
 TEST_F(UndoHistoryTest, ClearRemovesEverySnapshot) {
     openProject("", {});
     for (int k = 1; k <= 3; ++k)

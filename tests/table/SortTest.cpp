@@ -1,4 +1,6 @@
 #include "core/Messages.h"
+#include "project/ProjectTestData.h"
+#include "table/GridRows.h"
 #include "table/GridSort.h"
 #include "table/ResultGrid.h"
 
@@ -275,6 +277,40 @@ TEST(GridSort, FastSortIsTheExchangeSortExactly) {
             ASSERT_EQ(allRows(fast), allRows(literal)) << "round " << round << " column " << col;
         }
     }
+}
+
+// Rows keep the date layout of the language they were added in; the order comes from the records
+// whatever the language is now. The archive follows the rows, and a record without a row (a
+// damaged one, here at place 1) keeps its place.
+TEST(GridSort, DatesOfRowsAddedInEitherLanguageSortByTheirRecords) {
+    const auto dated = [](int number, int year, int month, int day) {
+        ResultRecord r = makeRecord(number);
+        r.year = uint8_t(year);
+        r.month = uint8_t(month);
+        r.day = uint8_t(day);
+        RecordUpdateCrc(r);
+        return r;
+    };
+    const GridFormat russian = GridFormat::forLocale(0, QLocale::c());
+    const GridFormat english = GridFormat::forLocale(1, QLocale::c());
+    for (const int languageNow : {0, 1}) {
+        ResultGrid grid = gridOf({});
+        StringGridOSAddLine(grid, dated(1, 20, 7, 5), russian, 0);   // 05.07.2020
+        StringGridOSAddLine(grid, dated(2, 21, 1, 1), english, 2);   // 2021.01.01
+        StringGridOSAddLine(grid, dated(3, 20, 6, 6), russian, 3);   // 06.06.2020
+        StringGridOSAddLine(grid, dated(4, 19, 12, 31), english, 4); // 2019.12.31
+        const QList<int> places = GridArchivePlaces(grid);
+        ASSERT_EQ(places, (QList<int>{0, 2, 3, 4}));
+        for (auto* sort : {&SortGridRows, &SortGridRowsByText}) {
+            ResultGrid sorted = grid;
+            sort(sorted, table(1, SortAscending, 4), {QStringLiteral("."), languageNow}, {});
+            EXPECT_EQ(column(sorted, 0), QStringLiteral("4 3 1 2")) << "language " << languageNow;
+            EXPECT_EQ(ArchiveSortOrder(sorted, places, 5), (QList<int>{4, 1, 3, 0, 2}));
+        }
+    }
+    // A row that stands for no record of the archive gives no order at all.
+    ResultGrid texts = gridOf({QStringLiteral("2|a"), QStringLiteral("1|b")});
+    EXPECT_TRUE(ArchiveSortOrder(texts, GridArchivePlaces(texts), 2).isEmpty());
 }
 
 TEST(GridSort, Texts) {
