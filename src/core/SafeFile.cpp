@@ -122,6 +122,9 @@ bool SafeFile::open(OpenMode mode) {
     }
     if (exists && S_ISDIR(st.st_mode))
         return failErrno(EISDIR);
+    // A file the user may not write is not replaced behind its back (the folder would allow it).
+    if (exists && ::access(encoded(target_).constData(), W_OK) != 0)
+        return failErrno(errno);
     const int createMode = mode_ >= 0 ? mode_ : 0666;
 
     if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {

@@ -240,12 +240,14 @@ TEST(DeviceCommands, EepromFailureInTheThirdOfFourBlocksReportsPosition50) {
         QStringLiteral("[eeprom]\nblock_size = 64\nblock_count = 4\n[fault]\ntimeout = 4:5\n"));
     sim.connect();
     const QString path = sim.file(QStringLiteral("dump.bin"));
+    writeFileBytes(path, "an older, complete dump");
     EXPECT_FALSE(DumpEeprom(*sim.wire, sim.status, path));
     EXPECT_EQ(sim.status.generalMessages(),
               QStringList(QStringLiteral("Error reading the EEPROM-memory of the device Position 50%, err %1")
                               .arg(-ETIMEDOUT)));
     EXPECT_EQ(sim.status.progressPositions(), QList<int>({0, 25}));
-    EXPECT_EQ(readFileBytes(path).size(), 128);
+    // The two blocks read never replace the older dump.
+    EXPECT_EQ(readFileBytes(path), QByteArray("an older, complete dump"));
     EXPECT_EQ(sim.wire->closes, 0);
 }
 
@@ -271,7 +273,8 @@ TEST(DeviceCommands, EepromDumpGoesOnWhenTheFileCannotBeCreated) {
     const QString path = sim.file(QStringLiteral("missing-folder/dump.bin"));
     EXPECT_TRUE(DumpEeprom(*sim.wire, sim.status, path));
     EXPECT_EQ(sim.wire->readLengths(), QList<int>({4, 16, 16}));
-    EXPECT_EQ(sim.status.generalMessages(), QStringList(QStringLiteral("Can't save file \"%1\"").arg(path)));
+    EXPECT_EQ(sim.status.generalMessages(),
+              QStringList(QStringLiteral("Can't save file \"%1\": No such file or directory").arg(path)));
 }
 
 // --- screen ------------------------------------------------------------------------------

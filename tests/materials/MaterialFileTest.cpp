@@ -222,16 +222,17 @@ TEST_F(MaterialFileTest, SaveThatCannotCreateLeavesNoFile) {
 
     prompter.answerFile(blocked).answer(PromptButton::Retry).answerFile(good);
     EXPECT_TRUE(SaveMaterialParamFile(ctx, sampleBlock()));
-    EXPECT_EQ(prompter.asked().at(1).text,
-              QStringLiteral("Can't create file \"") + QDir::toNativeSeparators(blocked) + QLatin1Char('"'));
+    EXPECT_EQ(prompter.asked().at(1).text, QStringLiteral("Can't create file \"") +
+                                               QDir::toNativeSeparators(blocked) +
+                                               QStringLiteral("\"\nNo such file or directory"));
     EXPECT_EQ(prompter.asked().at(1).caption, QStringLiteral("Talvo"));
     EXPECT_EQ(prompter.asked().at(1).defaultButton, PromptButton::Ignore);
 
     prompter = ScriptedPrompter();
     prompter.answerFile(blocked).answer(PromptButton::Ignore).answer(PromptButton::Ok);
     EXPECT_FALSE(SaveMaterialParamFile(ctx, sampleBlock()));
-    EXPECT_EQ(boxes().last(),
-              QStringLiteral("File write error.\n\"") + QDir::toNativeSeparators(blocked) + QLatin1Char('"'));
+    EXPECT_EQ(boxes().last(), QStringLiteral("File write error.\n\"") + QDir::toNativeSeparators(blocked) +
+                                  QStringLiteral("\"\nNo such file or directory"));
     EXPECT_FALSE(QFileInfo::exists(blocked));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
