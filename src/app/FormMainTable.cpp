@@ -22,6 +22,12 @@
 
 namespace boxes = project_boxes;
 
+namespace {
+// Added to the status text of a sort.
+inline constexpr MsgPair MsgSortedAscending{", по возрастанию", ", ascending"};
+inline constexpr MsgPair MsgSortedDescending{", по убыванию", ", descending"};
+} // namespace
+
 bool TForm1::resultsPageActive() const {
     return PageControl1->currentWidget() == TabSheetOS;
 }
@@ -150,7 +156,7 @@ void TForm1::SetRedoEnabled(bool enabled) {
 // The column is the one under the last press on the grid (outside all columns: date, time and
 // number). The rows are sorted in the grid, then the archive is rewritten in the same order;
 // should that fail, the grid is filled again from the archive so that the two never disagree.
-void TForm1::ActionSortExecute(QAction* sender) {
+void TForm1::ActionSortExecute(QAction* sender, int column) {
     if (busyWithTable() || ProjectFilePath.isEmpty())
         return;
     FlushPendingComments();
@@ -163,7 +169,9 @@ void TForm1::ActionSortExecute(QAction* sender) {
     request.order = sender == ActionSortUp || sender == ActionSortBlockUp ? SortAscending : SortDescending;
     request.recordCount = int(ProjectHeader.recordCount);
     request.range = block ? BlockSortRange(grid_.Selection()) : TableSortRange(request.recordCount);
-    request.column = SortColumnFromPress(StringGridOSView->columnAt(GridMouseDownPoint.x()));
+    request.column =
+        column >= 0 ? column : SortColumnFromPress(StringGridOSView->columnAt(GridMouseDownPoint.x()));
+    const GridRect selected = grid_.Selection();
 
     SetStatusBarGeneral(SortRunningText(block));
     SortProgress progress;
@@ -175,11 +183,23 @@ void TForm1::ActionSortExecute(QAction* sender) {
     const QList<int> permutation = SortGridRows(grid_, request, SortRules::current(), progress);
     sorting_ = false;
 
+    const bool descending = request.order == SortDescending;
     if (ReorderArchive(ArchiveFile, permutation, request.recordCount, prompter_) != ArchiveRewriteDone) {
         ClearGrid();
         FillStringGridOS();
+    } else if (!block) {
+        // The selected result stays selected wherever the sort put it.
+        if (selected.Top >= 1 && selected.Top == selected.Bottom) {
+            const int row = int(permutation.indexOf(selected.Top - 1)) + 1;
+            if (row >= 1)
+                grid_.SetSelection(GridRect{selected.Left, row, selected.Right, row});
+        }
+        showSortIndicator(request.column < grid_.ColCount() ? request.column : -1, descending);
+    } else {
+        showSortIndicator(-1, false); // a sorted block leaves the table in no column's order
     }
     if (resultsPageActive())
         showCommentOfCurrentRow();
-    SetStatusBarGeneral(SortedStatusText(grid_, request.column, block));
+    SetStatusBarGeneral(SortedStatusText(grid_, request.column, block) +
+                        Msg(descending ? MsgSortedDescending : MsgSortedAscending));
 }
