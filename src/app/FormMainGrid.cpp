@@ -112,6 +112,8 @@ void TForm1::StringGridHeaderClicked(int column) {
     showSortIndicator(shownColumn, shownDescending);
     if (column < 0 || column >= grid_.ColCount())
         return;
+    // The title row belongs to the grid: the clicked column is the one the sort items name now.
+    GridMouseDownPoint = QPoint(StringGridOSView->columnViewportPosition(column) + 1, -1);
     const bool descending = column == shownColumn && !shownDescending;
     ActionSortExecute(descending ? ActionSortDn : ActionSortUp, column);
 }

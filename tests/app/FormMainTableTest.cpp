@@ -249,6 +249,7 @@ TEST_F(TableWindowTest, HeaderClickSortsAsTheSortCommandAndASecondClickReverses)
     EXPECT_EQ(status(), QStringLiteral("The table is sorted by the column \"") + title +
                             QStringLiteral("\", ascending"));
     EXPECT_EQ(selectedNumber(), QStringLiteral("3"));
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
 
     click();
     EXPECT_EQ(numbers(), descending);
@@ -257,6 +258,9 @@ TEST_F(TableWindowTest, HeaderClickSortsAsTheSortCommandAndASecondClickReverses)
     EXPECT_EQ(status(), QStringLiteral("The table is sorted by the column \"") + title +
                             QStringLiteral("\", descending"));
     EXPECT_EQ(selectedNumber(), QStringLiteral("3"));
+    form->PopupMenu1Popup(); // the clicked column is the one the menu names
+    EXPECT_EQ(form->ActionSortDn->text(),
+              QStringLiteral("Sort table descending by «") + title + QStringLiteral("»"));
 
     form->ActionUndoExecute(); // one step per click
     EXPECT_EQ(numbers(), ascending);
