@@ -228,6 +228,12 @@ void TForm1::buildActions() {
     ActionRedo->setStatusTip(designText("RedoHint"));
     ActionRedo->setToolTip(designText("RedoHint"));
     ActionRedo->setEnabled(false);
+    // The desktop's usual keys where the design gives these commands none (a memo with the focus
+    // keeps Ctrl+Z and Ctrl+Y for its own typing).
+    ActionUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ActionRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    ActionReport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     ActionCopyAll = newAction("ActionCopyAll", "CopyAll", -1, false);
     ActionCopySelect = newAction("ActionCopySelect", "CopySel", ImageList1::Copy, false);
     ActionSortUp = newAction("ActionSortUp", "SortUp", -1, false);
@@ -356,6 +362,7 @@ void TForm1::buildMenus() {
     newItem(edit, "itmSortBlockDnMain", ActionSortBlockDn, ImageList1::Sort);
     edit->addSeparator();
     newItem(edit, "itmDeleteLineHMain", ActionDeleteSelect, ImageList1::Clear);
+    connect(edit, &QMenu::aboutToShow, this, &TForm1::NameSortColumn);
 
     QMenu* param = newSubmenu(MainMenu1, "itmParam", designText("Param"), -1);
     itmConfAutoWidth = newPlainItem(param, "itmConfAutoWidth", designText("AutoWidth"), -1, true);
@@ -510,6 +517,7 @@ void TForm1::buildPages() {
     StringGridOSView->viewport()->installEventFilter(this);
     StringGridOSView->installEventFilter(this); // Ctrl+C and Delete
     StringGridOSView->horizontalHeader()->installEventFilter(this);
+    wireSortHeader();
     connect(StringGridOSView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TForm1::gridSelectionFromView);
     connect(gridModel_, &ResultGridModel::selectionRectChanged, this, &TForm1::gridSelectionToView);

@@ -162,7 +162,13 @@ public:
     void ActionRedoExecute();
     void ActionCopyAllExecute();
     void ActionCopySelectExecute();
-    void ActionSortExecute(QAction* sender);
+    // `column` (a grid column) replaces the column under the last press: a click on a header.
+    void ActionSortExecute(QAction* sender, int column = -1);
+    // A click on a column header sorts the table by that column, ascending; a second click on the
+    // same column reverses it. Qt's sort indicator shows the order until the rows change.
+    void StringGridHeaderClicked(int column);
+    // The four sort commands name the column they would sort by ("Sort table ascending by «R, MPa»").
+    void NameSortColumn();
     void ActionDeleteSelectExecute();
     void ActionHelpChmExecute();
     void ActionAboutExecute();
@@ -449,6 +455,11 @@ private:
     bool redoWanted_ = false;
     bool blockSortWanted_ = true;
     int hiddenDamaged_ = 0; // damaged records the last filling of the grid left out
+    // The table order the header's sort indicator shows (-1: none).
+    int sortIndicatorColumn_ = -1;
+    bool sortIndicatorDescending_ = false;
+    void showSortIndicator(int column, bool descending);
+    void wireSortHeader();
 
     // The device exchange: events, thread, hand-overs, USB log (FormMainDevice.cpp). Declared
     // last so that it goes first: the thread ends before the window's parts.

@@ -23,6 +23,12 @@
 
 namespace boxes = project_boxes;
 
+namespace {
+// Added to the status text of a sort.
+inline constexpr MsgPair MsgSortedAscending{", по возрастанию", ", ascending"};
+inline constexpr MsgPair MsgSortedDescending{", по убыванию", ", descending"};
+} // namespace
+
 bool TForm1::resultsPageActive() const {
     return PageControl1->currentWidget() == TabSheetOS;
 }
@@ -165,7 +171,7 @@ void TForm1::SetRedoEnabled(bool enabled) {
 // The column is the one under the last press on the grid (outside all columns: date, time and
 // number). The rows are sorted in the grid, then the archive is rewritten in the same order;
 // should that fail, the grid is filled again from the archive so that the two never disagree.
-void TForm1::ActionSortExecute(QAction* sender) {
+void TForm1::ActionSortExecute(QAction* sender, int column) {
     if (ProjectFilePath.isEmpty())
         return;
     const Command command(*this);
@@ -183,8 +189,10 @@ void TForm1::ActionSortExecute(QAction* sender) {
     // The rows are sorted; the archive may hold more records (damaged ones, which have no row).
     request.recordCount = grid_.RowCount() - 1;
     request.range = block ? BlockSortRange(grid_.Selection()) : TableSortRange(request.recordCount);
-    request.column = SortColumnFromPress(StringGridOSView->columnAt(GridMouseDownPoint.x()));
+    request.column =
+        column >= 0 ? column : SortColumnFromPress(StringGridOSView->columnAt(GridMouseDownPoint.x()));
     const QList<int> places = GridArchivePlaces(grid_);
+    const GridRect selected = grid_.Selection();
 
     SetStatusBarGeneral(SortRunningText(block));
     SortProgress progress;
@@ -193,7 +201,7 @@ void TForm1::ActionSortExecute(QAction* sender) {
     };
     progress.step = [] { QCoreApplication::processEvents(); };
     sorting_ = true;
-    SortGridRows(grid_, request, SortRules::current(), progress);
+    const QList<int> permutation = SortGridRows(grid_, request, SortRules::current(), progress);
     sorting_ = false;
 
     // The sorted rows take the archive places their records had; damaged records keep theirs.
@@ -201,15 +209,29 @@ void TForm1::ActionSortExecute(QAction* sender) {
     const QList<int> order = ArchiveSortOrder(grid_, places, recordCount);
     const int result =
         order.isEmpty() ? int(ArchiveReadFailed) : ReorderArchive(ArchiveFile, order, recordCount, prompter_);
-    if (result == ArchiveRewriteDone)
-        SetGridArchivePlaces(grid_, places);
-    else
+    const bool descending = request.order == SortDescending;
+    if (result != ArchiveRewriteDone) {
         reportArchiveRewriteFailure(result, Msg(MsgSortNotStored));
+    } else {
+        SetGridArchivePlaces(grid_, places);
+        if (!block) {
+            // The selected result stays selected wherever the sort put it.
+            if (selected.Top >= 1 && selected.Top == selected.Bottom) {
+                const int row = int(permutation.indexOf(selected.Top - 1)) + 1;
+                if (row >= 1)
+                    grid_.SetSelection(GridRect{selected.Left, row, selected.Right, row});
+            }
+            showSortIndicator(request.column < grid_.ColCount() ? request.column : -1, descending);
+        } else {
+            showSortIndicator(-1, false); // a sorted block leaves the table in no column's order
+        }
+    }
     // Whatever page is on show: the memo must edit the result its row now shows (the user may
     // have turned to another page while the sort ran).
     showCommentOfCurrentRow();
     if (result == ArchiveRewriteDone)
-        SetStatusBarGeneral(SortedStatusText(grid_, request.column, block));
+        SetStatusBarGeneral(SortedStatusText(grid_, request.column, block) +
+                            Msg(descending ? MsgSortedDescending : MsgSortedAscending));
 }
 
 void TForm1::reportArchiveRewriteFailure(int result, const QString& notDone) {

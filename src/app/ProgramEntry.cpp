@@ -5,13 +5,17 @@
 #include "app/WidgetPrompter.h"
 #include "core/Paths.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
+#include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <string_view>
 
 TalvoApplication::TalvoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -105,7 +109,52 @@ void applyDemoOption(const QStringList& arguments) {
 }
 } // namespace
 
+std::optional<QString> ProgramInfoText(const QStringList& arguments) {
+    // Only these questions are answered here: every other argument (Qt's own -platform, -style
+    // and so on) belongs to the window's start.
+    static const QStringList asks = {QStringLiteral("-h"), QStringLiteral("--help"),
+                                     QStringLiteral("-?"), QStringLiteral("--help-all"),
+                                     QStringLiteral("-v"), QStringLiteral("--version")};
+    const QStringList given = arguments.mid(1);
+    if (std::none_of(given.begin(), given.end(), [](const QString& a) { return asks.contains(a); }))
+        return std::nullopt;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Desktop companion of the Talvo-SB.7 concrete strength tester: reads the "
+                       "instrument's results into projects, shows, sorts and reports them."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("demo"),
+                           QStringLiteral("Talk to the simulated instrument installed with the program.")));
+    parser.parse(arguments); // unknown options are no error here
+    if (parser.isSet(version) && !parser.isSet(help) && !given.contains(QStringLiteral("--help-all")))
+        return QStringLiteral("talvosb7 %1\n").arg(QStringLiteral(TALVO_VERSION));
+    return parser.helpText();
+}
+
 int RunProgram(int argc, char** argv, const std::function<void(TForm1&)>& beforeLoop) {
+    const auto asksForInfo = [&] {
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view a(argv[i]);
+            if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" || a == "--version")
+                return true;
+        }
+        return false;
+    };
+    if (asksForInfo()) {
+        // Answered without a window (and without a display): a plain application object is enough.
+        QCoreApplication info(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("talvosb7"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(TALVO_VERSION));
+        if (const std::optional<QString> text = ProgramInfoText(QCoreApplication::arguments())) {
+            const QByteArray bytes = text->toLocal8Bit();
+            const bool written =
+                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+                std::fflush(stdout) == 0;
+            return written ? 0 : 1;
+        }
+    }
     TalvoApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvosb7"));
     applyDemoOption(QCoreApplication::arguments());

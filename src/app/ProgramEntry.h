@@ -5,6 +5,7 @@
 // shown and the program ends with 0.
 #include <QApplication>
 #include <functional>
+#include <optional>
 
 class TForm1;
 
@@ -22,6 +23,11 @@ void ShowException(const QString& text);
 
 // Fusion with the program's own palette.
 void ApplyVisualStyle(QApplication& app);
+
+// "--help" (also -h, -?, --help-all) and "--version" (also -v): the text to print on standard
+// output, or nothing when the arguments ask for neither (the window then starts). The arguments
+// start with the program's path, as argv does.
+std::optional<QString> ProgramInfoText(const QStringList& arguments);
 
 // Runs the program. `beforeLoop` (may be empty) is called with the shown main window just before
 // the message loop starts.

@@ -35,6 +35,20 @@ FileDialogRequest projectDialog(const QString& fileName) {
     return request;
 }
 
+// The save dialog until the chosen name ends in ".talvoprj" (in any letter case): a name without it
+// comes back with it added, so that the project shows in the Open dialog's filter. Empty when the
+// user cancelled.
+QString askProjectName(Prompter& prompter, FileDialogRequest request) {
+    for (;;) {
+        const QString chosen = prompter.saveFileName(request);
+        if (chosen.isEmpty())
+            return {};
+        if (QLatin1Char('.') + QFileInfo(chosen).suffix().toLower() == QLatin1String(kProjectExtension))
+            return chosen;
+        request.fileName = chosen + QLatin1String(kProjectExtension);
+    }
+}
+
 } // namespace
 
 ProjectController::ProjectController(Prompter& prompter, StatusSink& status, ProjectView& view,
@@ -61,7 +75,9 @@ void ProjectController::ActionNewFileExecute() {
     if (AskSaveChanges(prompter_) == PromptButton::Cancel)
         return;
     EnsureWorkspace(prompter_, clock_);
-    if (!ProjectFilePath.isEmpty()) {
+    // The second question only while changes are still unsaved (the first was answered No): a
+    // project without changes has nothing to save, and asking "Data has changed" would be untrue.
+    if (!ProjectFilePath.isEmpty() && ProjectHeader.modified) {
         switch (boxes::question(prompter_, Msg(MsgNewCommandQuestion))) {
         case PromptButton::Yes:
             if (!commentsWritten())
@@ -83,15 +99,9 @@ void ProjectController::ActionNewFileExecute() {
     }
     FileDialogRequest request = projectDialog(kAnyProject);
     request.confirmOverwrite = false; // creating the project asks about an existing file
-    QString chosen;
-    for (;;) {
-        chosen = prompter_.saveFileName(request);
-        if (chosen.isEmpty())
-            return;
-        if (QLatin1Char('.') + QFileInfo(chosen).suffix().toLower() == QLatin1String(kProjectExtension))
-            break;
-        request.fileName = chosen + QLatin1String(kProjectExtension);
-    }
+    const QString chosen = askProjectName(prompter_, request);
+    if (chosen.isEmpty())
+        return;
     if (CreateProjectFile(chosen, prompter_, clock_)) {
         view_.NewLastOpened(chosen);
         const QString name = NewApplicationTitle();
@@ -153,6 +163,8 @@ void ProjectController::openChosen(const QString& path) {
             status_.PrintErrorToStatusBar(IgnoredBytesText(ignored));
         if (const int damaged = view_.HiddenDamagedRecords(); damaged > 0)
             status_.PrintErrorToStatusBar(Msg(MsgDamagedRecordsKept).arg(damaged));
+        if (IsReadOnlyProjectFile(path))
+            status_.PrintErrorToStatusBar(Msg(MsgReadOnlyOpened));
         view_.FormResize();
         prompter_.showReadSummary(int(ReadCount), int(AddedCount), int(MatchCount));
         return;
@@ -179,6 +191,16 @@ void ProjectController::ActionSaveExecute() {
         return; // the project stays modified; the comments stay in memory
     if (!ConfirmRecoveredTarget(ProjectFilePath, prompter_))
         return; // the file stays as it is; Save As can put the recovered work elsewhere
+    if (IsReadOnlyProjectFile(ProjectFilePath)) {
+        // No retry can help: the box offers Save As instead.
+        const QString text = GetLangMessage(QStringLiteral("ErrWriteFile")) + QLatin1Char('\n') +
+                             ProjectFilePath + QStringLiteral(": ") + Msg(MsgReadOnlyReason) +
+                             QLatin1Char('\n') + Msg(MsgOfferSaveAs);
+        if (boxes::show(prompter_, text, {PromptButton::Yes, PromptButton::No}, PromptIcon::Warning,
+                        PromptButton::Yes) == PromptButton::Yes)
+            ActionSaveAsExecute();
+        return;
+    }
     if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_)) {
         NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgProjectSaved));
@@ -193,16 +215,18 @@ void ProjectController::ActionSaveAsExecute() {
     if (!commentsWritten())
         return;
     const QString oldName = ProjectNameOf(ProjectFilePath);
-    const QString chosen = prompter_.saveFileName(projectDialog(ProjectFilePath));
+    const QString chosen = askProjectName(prompter_, projectDialog(ProjectFilePath));
     if (chosen.isEmpty())
         return;
-    ProjectFilePath = chosen; // stays even when the save fails; Save then writes here
-    if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_)) {
+    // The project takes the new name only when its file was written: a failed save leaves it
+    // under the name it had, so that Save does not aim at a file that cannot be written.
+    if (const FileResult saved = SaveProjectFile(chosen, prompter_)) {
+        ProjectFilePath = chosen;
+        view_.NewLastOpened(chosen);
         const QString newName = NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgProjectWord) + oldName + Msg(MsgSavedAs) + newName +
                                     QLatin1Char('"'));
     } else {
-        NewApplicationTitle(); // the caption names the file that Save will write
         ShowWriteError(prompter_, saved);
     }
 }

@@ -149,6 +149,10 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
     const quint64 remaining = quint64(fileSize - kProjectHeaderSize);
     const quint64 commentBytes = header.commentLength;
     const quint64 archiveBytes = quint64(header.recordCount) * kResultRecordSize;
+    if (!LooksLikeProject(header) && !ProjectBlocksFit(header, fileSize)) {
+        boxes::error(prompter, Msg(MsgProjectDamaged));
+        return false;
+    }
 
     // The blocks go to new files beside the workspace files; those are replaced only when both
     // blocks were copied completely.
@@ -207,7 +211,20 @@ bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString&
     return WriteProjectFileData(out, written, &comment, comment.size(), &archive, archive.size());
 }
 
+bool IsReadOnlyProjectFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    constexpr QFileDevice::Permissions anyWriteBit =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(info.permissions() & anyWriteBit) || !info.isWritable();
+}
+
 FileResult SaveProjectFile(const QString& path, Prompter& prompter) {
+    // The safe writer would replace a read-only file (the folder allows it): the file's owner
+    // made it read-only, so it stays as it is.
+    if (IsReadOnlyProjectFile(path))
+        return FileResult::failure(path, Msg(MsgReadOnlyReason));
     // The target is replaced only by commit(), after every byte has been written and synced.
     std::optional<SafeFile> file;
     for (;;) {

@@ -40,6 +40,10 @@ QString IgnoredBytesText(qint64 ignoredBytes);
 // completely and synced; on failure (with the system's reason) the file at path is exactly as it
 // was before.
 FileResult SaveProjectFile(const QString& path, Prompter& prompter);
+// True when a project file exists and is not to be replaced: none of its write permission bits is
+// set (decided by the bits, so that it holds for the administrator too), or this user may not
+// write it. Saving refuses such a file with the reason "the file is read-only".
+bool IsReadOnlyProjectFile(const QString& path);
 // The box of a failed save: "ErrWriteFile", and on a second line the file and the reason.
 void ShowWriteError(Prompter& prompter, const FileResult& result);
 // Packs header + comment file + archive into `out` (the header's modified flag written as 0 and

@@ -19,6 +19,10 @@ bool ProjectBlocksFit(const TProjectHeader& header, qint64 fileSize) {
     return fileSize >= 0 && need <= quint64(fileSize);
 }
 
+bool LooksLikeProject(const TProjectHeader& header) {
+    return std::memcmp(header.version, "1.00", 4) == 0;
+}
+
 ProjectFileStatus ReadProjectFileData(QIODevice* device, ProjectFileData& out) {
     out = ProjectFileData{};
     if (!device || !device->isReadable())
@@ -31,7 +35,7 @@ ProjectFileStatus ReadProjectFileData(QIODevice* device, ProjectFileData& out) {
         return ProjectFileStatus::Damaged;
     out.header = ProjectHeaderFromBytes(head);
     if (!ProjectBlocksFit(out.header, available))
-        return ProjectFileStatus::BlockShort;
+        return LooksLikeProject(out.header) ? ProjectFileStatus::BlockShort : ProjectFileStatus::Damaged;
     out.comment = device->read(qint64(out.header.commentLength));
     if (out.comment.size() != qint64(out.header.commentLength))
         return ProjectFileStatus::BlockShort;

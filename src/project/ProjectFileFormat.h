@@ -37,6 +37,9 @@ QString ProjectFileStatusText(ProjectFileStatus status);
 
 // True when a header's blocks fit into a file of `fileSize` bytes (no overflow for any header).
 bool ProjectBlocksFit(const TProjectHeader& header, qint64 fileSize);
+// A file whose blocks do not fit and that does not begin with "1.00" is no project at all (a
+// picture given the project's extension, say): it is damaged rather than cut short.
+bool LooksLikeProject(const TProjectHeader& header);
 
 // The comment file's text: UTF-16LE with mark, UTF-8 with or without mark, else Windows-1251
 // (the form written by the Windows program).

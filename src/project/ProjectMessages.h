@@ -4,22 +4,30 @@
 
 inline constexpr MsgPair MsgNoTempFolder{
     "Программе не удалось создать временную папку для работы.\nПродолжение работы с проектом невозможно",
-    "Can't create temp folder.\nContinue is not impossible."};
+    "Can't create temp folder.\nCannot continue."};
 inline constexpr MsgPair MsgFileExists{"Файл существует. Перезаписать?", "File exists. Overwrite?"};
 inline constexpr MsgPair MsgCantOpenProject{
     "Программе не удалось открыть файл проекта.\nПродолжение работы с проектом невозможно",
-    "Can't open project file.\nContinue is not impossible."};
+    "Can't open project file.\nCannot continue."};
 inline constexpr MsgPair MsgProjectDamaged{
     "Нарушена структура файла проекта.\nПродолжение работы с проектом невозможно",
-    "Project file is damaged.\nContinue is not impossible."};
+    "Project file is damaged.\nCannot continue."};
 inline constexpr MsgPair MsgCantCreateTemp{
     "Программе не удалось создать временный файл для работы с проектом.\nПродолжение работы с проектом "
     "невозможно",
-    "Can't create temporary file to work with project.\nContinue is not impossible."};
+    "Can't create temporary file to work with project.\nCannot continue."};
 inline constexpr MsgPair MsgCantCopyProject{
     "Программе не удалось скопировать данные проекта во временный файл.\nПродолжение работы с проектом "
     "невозможно",
-    "Can't copy project file data to temporary file.\nContinue is not impossible."};
+    "Can't copy project file data to temporary file.\nCannot continue."};
+// A project file that this user may not replace: the status line on opening it, and the error box of
+// Save (on the line after the file name), which offers Save As.
+inline constexpr MsgPair MsgReadOnlyOpened{
+    "Файл проекта доступен только для чтения: изменения сохраняет \"Сохранить проект как...\"",
+    "The project file is read-only: \"Save project as...\" keeps the changes"};
+inline constexpr MsgPair MsgReadOnlyReason{"файл доступен только для чтения", "the file is read-only"};
+inline constexpr MsgPair MsgOfferSaveAs{"Сохранить проект под другим именем?",
+                                        "Save the project under another name?"};
 inline constexpr MsgPair MsgDataChanged{"Данные были изменены. Сохранить изменения?",
                                         "Data has changed. Do you want to save changes?"};
 inline constexpr MsgPair MsgCantReadWorkspace{"Не удалось прочитать файлы проекта во временной папке",

@@ -41,7 +41,8 @@ ReportStart StartReport(const QString& projectFilePath, const ResultGrid& grid, 
 
 QString ReportStatusText(const QString& projectFilePath) {
     QString name = QFileInfo(projectFilePath).fileName();
-    name.chop(std::min<qsizetype>(9, name.size()));
+    if (name.endsWith(QLatin1String(".talvoprj"), Qt::CaseInsensitive))
+        name.chop(9); // a file named without the extension keeps its whole name
     return Msg(MsgReportDone) + name + QLatin1Char('"');
 }
 

@@ -111,6 +111,26 @@ TEST_F(ProjectWindowTest, NewSaveCloseAndOpenThroughTheWindow) {
     EXPECT_EQ(form->gridOS().Selection().Top, 1); // the first result is picked
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site1"));
     EXPECT_EQ(status(), QStringLiteral("Opened project \"site1\" (3)"));
+
+    // Save As without the extension: the dialog comes back with it, and the project heads the
+    // recent list under the name it now has
+    const QString siteA = project(QStringLiteral("SiteA.talvoprj"));
+    prompter.answerFile(project(QStringLiteral("SiteA"))).answerFile(siteA);
+    form->ActionSaveAs->trigger();
+    EXPECT_EQ(readFileBytes(siteA), readFileBytes(site));
+    EXPECT_FALSE(QFileInfo::exists(project(QStringLiteral("SiteA"))));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - SiteA"));
+    EXPECT_EQ(status(), QStringLiteral("Project \"site1\" saved as \"SiteA\""));
+    EXPECT_EQ(readIni(QStringLiteral("Projects"), QStringLiteral("ProjectFile1")), siteA);
+    EXPECT_EQ(readIni(QStringLiteral("Projects"), QStringLiteral("ProjectFile2")), site);
+
+    // New over the unchanged project goes straight to its dialog
+    const qsizetype before = prompter.asked().size();
+    prompter.answerFile(QString());
+    form->ActionNewFile->trigger();
+    ASSERT_EQ(prompter.asked().size(), before + 1);
+    EXPECT_EQ(prompter.asked().last().kind, Asked::SaveFile);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - SiteA"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

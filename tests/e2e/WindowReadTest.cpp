@@ -410,7 +410,8 @@ TEST_F(WindowRead, CommentSortDeleteUndoSaveAndReopenKeepWhatTheUserSaw) {
     QTableView* view = form->StringGridOSView;
     GridMouseDownPoint = QPoint(view->columnViewportPosition(5) + 3, 5);
     form->ActionSortDn->trigger();
-    EXPECT_EQ(form->messages.last(), QStringLiteral("The table is sorted by the column \"R, MPa\""));
+    EXPECT_EQ(form->messages.last(),
+              QStringLiteral("The table is sorted by the column \"R, MPa\", descending"));
     QStringList sorted = rows();
     EXPECT_NE(sorted, afterRead);
     EXPECT_EQ(QStringList(afterRead).size(), sorted.size());

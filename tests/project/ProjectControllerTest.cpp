@@ -167,6 +167,121 @@ TEST_F(ControllerTest, SaveAsWritesTheNewFileAndLeavesTheOldOne) {
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - B"));
 }
 
+// Save As with the names a user types: the file on disk always ends in the project's extension
+// (the dialog comes back with it added), the saved project heads the recent list, and a file that
+// cannot be written leaves the project under its old name.
+TEST_F(ControllerTest, SaveAsNamesTheFileTheTitleAndTheRecentList) {
+    const QString a = project(QStringLiteral("A.talvoprj"));
+    writeFileBytes(project(QStringLiteral("plain")), "a regular file, not a folder");
+    struct Case {
+        const char* typed;      // relative to the projects folder
+        const char* shownAgain; // the dialog's second proposal; null when the first name is kept
+        const char* written;    // the file on disk; null when the save must fail
+        const char* title;
+    };
+    const QList<Case> cases = {
+        {"SiteA", "SiteA.talvoprj", "SiteA.talvoprj", "Talvo-SB.7 - SiteA"},
+        {"SiteB.TALVOPRJ", nullptr, "SiteB.TALVOPRJ", "Talvo-SB.7 - SiteB.TALVOPRJ"},
+        {"a.b", "a.b.talvoprj", "a.b.talvoprj", "Talvo-SB.7 - a.b"},
+        {"plain/C.talvoprj", nullptr, nullptr, "Talvo-SB.7 - A *"},
+        {"missing/D.talvoprj", nullptr, nullptr, "Talvo-SB.7 - A *"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (ProjectHeader.modified)
+            prompter_.answer(PromptButton::No); // the changes of a failed case are given up
+        openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
+        MergeDeviceRecord(makeRecord(7), DirectMergeSink());
+        const QByteArray before = readFileBytes(a);
+        view_.calls.clear();
+        const int asked = int(prompter_.asked().size());
+        const QString typed = project(QString::fromLatin1(c.typed));
+        prompter_.answerFile(typed);
+        if (c.shownAgain)
+            prompter_.answerFile(project(QString::fromLatin1(c.shownAgain)));
+        if (!c.written) // the retry box of a file that cannot be made, then the write error
+            prompter_.answer(PromptButton::Cancel).answer(PromptButton::Ok);
+        controller_->ActionSaveAsExecute();
+
+        const QList<ScriptedPrompter::Asked> dialogs = prompter_.asked().mid(asked);
+        ASSERT_EQ(dialogs.size(), c.written ? (c.shownAgain ? 2 : 1) : 3);
+        if (c.shownAgain) {
+            EXPECT_EQ(dialogs[1].file.fileName, typed + QStringLiteral(".talvoprj"));
+        }
+        EXPECT_EQ(view_.caption, QString::fromLatin1(c.title));
+        EXPECT_EQ(readFileBytes(a), before);
+        if (c.written) {
+            const QString written = project(QString::fromLatin1(c.written));
+            EXPECT_EQ(ProjectFilePath, written);
+            EXPECT_EQ(readFileBytes(written), projectFileBytes("[Note]\r\n", {makeRecord(1), makeRecord(7)}));
+            EXPECT_FALSE(QFileInfo::exists(typed) && typed != written); // no file without the extension
+            EXPECT_TRUE(view_.calls.contains(QStringLiteral("recent add ") + written));
+            EXPECT_EQ(ProjectHeader.modified, 0);
+            QFile::remove(written);
+        } else {
+            EXPECT_TRUE(
+                dialogs[2].text.startsWith(QStringLiteral("Write error\n") + typed + QStringLiteral(": ")));
+            EXPECT_EQ(dialogs[1].buttons, (QList<PromptButton>{PromptButton::Retry, PromptButton::Cancel}));
+            EXPECT_EQ(ProjectFilePath, a);
+            EXPECT_FALSE(view_.calls.filter(QStringLiteral("recent add")).size());
+            EXPECT_EQ(ProjectHeader.modified, 1);
+            EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Opened project \"A\" (1)"));
+        }
+    }
+}
+
+// Opening a saved project and choosing New asks nothing before the dialog: there is nothing to
+// save. (It used to ask "Data has changed" of every open project.)
+TEST_F(ControllerTest, NewAfterOpeningAnUnchangedProjectGoesStraightToTheDialog) {
+    openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
+    prompter_.answerFile(QString());
+    controller_->ActionNewFileExecute();
+    EXPECT_EQ(kinds().mid(2), QList<K::Kind>{K::SaveFile});
+    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+}
+
+// A read-only project file (by its permission bits, which hold for the administrator too): the
+// status line says so on opening, and Save offers Save As at once instead of retrying.
+TEST_F(ControllerTest, ReadOnlyProjectIsNamedOnOpeningAndSaveOffersSaveAs) {
+    const QString a = project(QStringLiteral("A.talvoprj"));
+    writeFileBytes(a, projectFileBytes("[Note]\r\n", makeRecords(1)));
+    ASSERT_TRUE(QFile::setPermissions(a, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_EQ(QFileInfo(a).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
+    const QByteArray before = readFileBytes(a);
+    prompter_.answerFile(a);
+    controller_->ActionOpenExecute();
+    ASSERT_EQ(ProjectFilePath, a);
+    EXPECT_EQ(
+        status_.calls.last(),
+        QStringLiteral("error: The project file is read-only: \"Save project as...\" keeps the changes"));
+
+    MergeDeviceRecord(makeRecord(7), DirectMergeSink());
+    const QString b = project(QStringLiteral("B.talvoprj"));
+    prompter_.answer(PromptButton::No);
+    controller_->ActionSaveExecute(); // No: nothing written, nothing asked again
+    prompter_.answer(PromptButton::Yes).answerFile(b);
+    controller_->ActionSaveExecute();
+    const QList<ScriptedPrompter::Asked> asked = prompter_.asked().mid(2);
+    ASSERT_EQ(kinds().mid(2), (QList<K::Kind>{K::MessageBox, K::MessageBox, K::SaveFile}));
+    EXPECT_EQ(asked[0].text,
+              QStringLiteral("Write error\n") + a +
+                  QStringLiteral(": the file is read-only\nSave the project under another name?"));
+    EXPECT_EQ(asked[0].buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No}));
+    EXPECT_EQ(asked[2].file.fileName, a);
+    EXPECT_EQ(readFileBytes(a), before);
+    EXPECT_EQ(ProjectFilePath, b);
+    EXPECT_EQ(readFileBytes(b), projectFileBytes("[Note]\r\n", {makeRecord(1), makeRecord(7)}));
+
+    // The unsaved-changes question does not replace the read-only file either.
+    QFile::setPermissions(b, QFile::ReadOwner);
+    MarkModified();
+    prompter_.answer(PromptButton::Yes).answer(PromptButton::Ok);
+    EXPECT_FALSE(controller_->FormCloseQuery());
+    EXPECT_EQ(prompter_.asked().last().text,
+              QStringLiteral("Write error\n") + b + QStringLiteral(": the file is read-only"));
+    EXPECT_EQ(readFileBytes(b), projectFileBytes("[Note]\r\n", {makeRecord(1), makeRecord(7)}));
+}
+
 TEST_F(ControllerTest, SaveFailureShowsTheWriteErrorAndKeepsTheFile) {
     openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
     const QByteArray a = readFileBytes(ProjectFilePath);

@@ -44,6 +44,8 @@ TEST(ProjectFileFormat, RejectsShortAndOverclaimingFilesWithoutReadingBeyond) {
          ProjectFileStatus::BlockShort},
         {"huge claims", headerBytes(0xFFFFFFFFu, 0xFFFFFFFFu) + QByteArray(64, 'x'),
          ProjectFileStatus::BlockShort},
+        {"renamed picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(300, 'p'),
+         ProjectFileStatus::Damaged},
     };
     for (const Case& c : cases) {
         ProjectFileData data;

@@ -87,6 +87,9 @@ TEST_F(ProjectFileTest, BadFilesLeaveTheOpenProjectAsItWas) {
          PromptIcon::Question},
         {"huge claims", headerBytes(0xFFFFFFFFu, 0xFFFFFFFFu), MsgCantCopyProject, PromptIcon::Question},
         {"huge count", headerBytes(3, 0x80000000u) + "abc", MsgCantCopyProject, PromptIcon::Question},
+        // A picture renamed to a project: no "1.00" and claims far beyond the file.
+        {"renamed picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(300, 'p'),
+         MsgProjectDamaged, PromptIcon::Warning},
     };
     for (const Case& c : cases) {
         const QString bad = project(QStringLiteral("bad.talvoprj"));
@@ -167,8 +170,9 @@ TEST_F(ProjectFileTest, SaveRetriesATargetThatCannotBeCreated) {
     EXPECT_FALSE(SaveProjectFile(target, prompter_));
     ASSERT_EQ(prompter_.asked().size(), 2);
     // The design's text, then the system's reason on a line of its own.
-    EXPECT_EQ(prompter_.asked()[0].text, QStringLiteral("Can't save file \"") + target +
-                                             QStringLiteral("\"\nRetry write attempt?\nNo such file or directory"));
+    EXPECT_EQ(prompter_.asked()[0].text,
+              QStringLiteral("Can't save file \"") + target +
+                  QStringLiteral("\"\nRetry write attempt?\nNo such file or directory"));
     EXPECT_EQ(prompter_.asked()[0].defaultButton, PromptButton::Cancel);
 }
 
@@ -228,8 +232,8 @@ TEST_F(ProjectFileTest, AFailedSaveAfterYesKeepsTheProjectOpenAndModified) {
     EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::Cancel);
     ASSERT_EQ(prompter_.asked().size(), 3);
     EXPECT_TRUE(prompter_.asked()[1].text.startsWith(QStringLiteral("Can't save file \""))); // retry box
-    EXPECT_EQ(prompter_.asked()[2].text,
-              QStringLiteral("Write error\n") + ProjectFilePath + QStringLiteral(": No such file or directory"));
+    EXPECT_EQ(prompter_.asked()[2].text, QStringLiteral("Write error\n") + ProjectFilePath +
+                                             QStringLiteral(": No such file or directory"));
     EXPECT_EQ(ProjectHeader.modified, 1);
     EXPECT_EQ(ProjectHeader.recordCount, 2u);
 }

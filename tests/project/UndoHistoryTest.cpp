@@ -170,10 +170,10 @@ protected:
     void expectRefusedWithBox() {
         ASSERT_EQ(prompter_.asked().size(), 1);
         const ScriptedPrompter::Asked& box = prompter_.asked().front();
-        EXPECT_EQ(box.text,
-                  QStringLiteral("Can't create temporary file to work with project.\nContinue is not "
-                                 "impossible.\n\nIt is recommended to save the project under a new "
-                                 "name and open it again."));
+        EXPECT_EQ(box.text, QStringLiteral(
+                                "Can't create temporary file to work with project.\nCannot continue.\n\nIt is"
+                                " recommended to save the project under a new "
+                                "name and open it again."));
         EXPECT_EQ(box.caption, ApplicationTitle);
         EXPECT_EQ(box.buttons, QList<PromptButton>{PromptButton::Ok});
         EXPECT_EQ(box.icon, PromptIcon::Warning);

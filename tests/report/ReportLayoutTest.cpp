@@ -271,6 +271,9 @@ TEST(ReportCommand, MessagesAndRange) {
 TEST(ReportCommand, StatusTextNamesTheProject) {
     LanguageIndex = 1;
     EXPECT_EQ(ReportStatusText("/data/Site 5.talvoprj"), "Report made for project \"Site 5\"");
+    // A project saved without the extension (by an older version) keeps its whole name.
+    EXPECT_EQ(ReportStatusText("/data/SiteA"), "Report made for project \"SiteA\"");
+    EXPECT_EQ(ReportStatusText("/data/SiteA.TALVOPRJ"), "Report made for project \"SiteA\"");
     LanguageIndex = 0;
     EXPECT_EQ(ReportStatusText("/data/Site 5.talvoprj"), "Сформирован отчет по проекту \"Site 5\"");
     LanguageIndex = 1;

@@ -37,6 +37,7 @@ const Command kCommands[] = {
 QByteArray generalHelp() {
     QByteArray text = "Usage: talvosb7-cli COMMAND [ARGUMENTS]\n"
                       "       talvosb7-cli COMMAND --help\n"
+                      "       talvosb7-cli --help | --version\n"
                       "\n"
                       "Commands:\n";
     for (const Command& c : kCommands)
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help"))
         return cli::writeOut(cli::generalHelp()) ? cli::ExitOk : cli::ExitOutputFailed;
+    if (name == QLatin1String("--version") || name == QLatin1String("-v"))
+        return cli::writeOut(QByteArray("talvosb7-cli " TALVO_VERSION "\n")) ? cli::ExitOk
+                                                                             : cli::ExitOutputFailed;
     for (const cli::Command& c : cli::cliCommands()) {
         if (name != QLatin1String(c.name))
             continue;
