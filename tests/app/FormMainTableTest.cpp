@@ -405,156 +405,154 @@ TEST_F(TableWindowTest, ACommentThatCannotBeWrittenIsToldOnceKeptAndStopsTheSave
     EXPECT_EQ(ReadCommentFile(CommentStoreFile).resultComment(ResultKey(makeRecord(1))),
               QStringLiteral("crack"));
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
 
-    // A click on a column header sorts the table as the sort command does (ties included: the order of
-    // equal forces is the command's), records one undo step, keeps the selected result selected and
-    // shows Qt's sort indicator; a second click reverses the order. The menu names the column.
-    TEST_F(TableWindowTest, HeaderClickSortsAsTheSortCommandAndASecondClickReverses) {
-        start();
-        const float forces[] = {12, 5, 12, 30, 5, 7, 12};
-        QList<ResultRecord> records;
-        for (int i = 0; i < 7; ++i) {
-            ResultRecord r = makeRecord(i + 1, 7 * i);
-            r.force = forces[i];
-            RecordUpdateCrc(r);
-            records << r;
-        }
-        for (const char* name : {"command.talvoprj", "header.talvoprj"})
-            writeFileBytes(project(QString::fromLatin1(name)), projectFileBytes({}, records));
-        constexpr int kForce = 4;
-        QTableView* view = form->StringGridOSView;
-        QHeaderView* header = view->horizontalHeader();
-        const QString title = form->gridOS().Cells(kForce, 0);
-
-        // The sort command by the pressed column, ascending and then descending.
-        prompter.answerFile(project(QStringLiteral("command.talvoprj")));
-        form->ActionOpenExecute();
-        GridMouseDownPoint = QPoint(view->columnViewportPosition(kForce) + 2, 5);
-        form->PopupMenu1Popup();
-        EXPECT_EQ(form->ActionSortUp->text(),
-                  QStringLiteral("Sort table ascending by «") + title + QStringLiteral("»"));
-        EXPECT_EQ(form->ActionSortBlockDn->text(),
-                  QStringLiteral("Sort block descending by «") + title + QStringLiteral("»"));
-        form->ActionSortUp->trigger();
-        const QString ascending = numbers();
-        const QByteArray ascendingArchive = readFileBytes(ArchiveFile);
-        form->ActionSortDn->trigger();
-        const QString descending = numbers();
-        const QByteArray descendingArchive = readFileBytes(ArchiveFile);
-        ASSERT_NE(ascending, QStringLiteral("1,2,3,4,5,6,7"));
-
-        prompter.answer(PromptButton::No).answerFile(project(QStringLiteral("header.talvoprj")));
-        form->ActionOpenExecute();
-        form->PageControl1->setCurrentWidget(form->TabSheetOS);
-        EXPECT_FALSE(header->isSortIndicatorShown());
-        selectRows(3, 3); // result 3
-        const auto click = [&] {
-            QTest::mouseClick(
-                header->viewport(), Qt::LeftButton, {},
-                QPoint(header->sectionViewportPosition(kForce) + header->sectionSize(kForce) / 2,
-                       header->height() / 2));
-        };
-        const auto selectedNumber = [&] { return form->gridOS().Cells(0, form->gridOS().Selection().Top); };
-
-        click();
-        EXPECT_EQ(numbers(), ascending);
-        EXPECT_EQ(readFileBytes(ArchiveFile), ascendingArchive);
-        EXPECT_TRUE(header->isSortIndicatorShown());
-        EXPECT_EQ(header->sortIndicatorSection(), kForce);
-        EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
-        EXPECT_EQ(status(), QStringLiteral("The table is sorted by the column \"") + title +
-                                QStringLiteral("\", ascending"));
-        EXPECT_EQ(selectedNumber(), QStringLiteral("3"));
-        GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
-
-        click();
-        EXPECT_EQ(numbers(), descending);
-        EXPECT_EQ(readFileBytes(ArchiveFile), descendingArchive);
-        EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
-        EXPECT_EQ(status(), QStringLiteral("The table is sorted by the column \"") + title +
-                                QStringLiteral("\", descending"));
-        EXPECT_EQ(selectedNumber(), QStringLiteral("3"));
-        form->PopupMenu1Popup(); // the clicked column is the one the menu names
-        EXPECT_EQ(form->ActionSortDn->text(),
-                  QStringLiteral("Sort table descending by «") + title + QStringLiteral("»"));
-
-        form->ActionUndoExecute(); // one step per click
-        EXPECT_EQ(numbers(), ascending);
-        EXPECT_FALSE(header->isSortIndicatorShown());
-        form->ActionUndoExecute();
-        EXPECT_EQ(numbers(), QStringLiteral("1,2,3,4,5,6,7"));
-        EXPECT_FALSE(form->ActionUndo->isEnabled());
+// A click on a column header sorts the table as the sort command does (ties included: the order of
+// equal forces is the command's), records one undo step, keeps the selected result selected and
+// shows Qt's sort indicator; a second click reverses the order. The menu names the column.
+TEST_F(TableWindowTest, HeaderClickSortsAsTheSortCommandAndASecondClickReverses) {
+    start();
+    const float forces[] = {12, 5, 12, 30, 5, 7, 12};
+    QList<ResultRecord> records;
+    for (int i = 0; i < 7; ++i) {
+        ResultRecord r = makeRecord(i + 1, 7 * i);
+        r.force = forces[i];
+        RecordUpdateCrc(r);
+        records << r;
     }
+    for (const char* name : {"command.talvoprj", "header.talvoprj"})
+        writeFileBytes(project(QString::fromLatin1(name)), projectFileBytes({}, records));
+    constexpr int kForce = 4;
+    QTableView* view = form->StringGridOSView;
+    QHeaderView* header = view->horizontalHeader();
+    const QString title = form->gridOS().Cells(kForce, 0);
 
-    // Ctrl+Z, Ctrl+Shift+Z / Ctrl+Y, Ctrl+S and Ctrl+P; a memo with the focus keeps Ctrl+Z for its text.
-    TEST_F(TableWindowTest, StandardKeysUndoRedoSaveAndReport) {
-        start();
-        openProject(3);
-        EXPECT_EQ(form->ActionReport->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-        EXPECT_EQ(form->ActionSave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-        QTableView* view = form->StringGridOSView;
-        GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
-        form->ActionSortDn->trigger();
+    // The sort command by the pressed column, ascending and then descending.
+    prompter.answerFile(project(QStringLiteral("command.talvoprj")));
+    form->ActionOpenExecute();
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(kForce) + 2, 5);
+    form->PopupMenu1Popup();
+    EXPECT_EQ(form->ActionSortUp->text(),
+              QStringLiteral("Sort table ascending by «") + title + QStringLiteral("»"));
+    EXPECT_EQ(form->ActionSortBlockDn->text(),
+              QStringLiteral("Sort block descending by «") + title + QStringLiteral("»"));
+    form->ActionSortUp->trigger();
+    const QString ascending = numbers();
+    const QByteArray ascendingArchive = readFileBytes(ArchiveFile);
+    form->ActionSortDn->trigger();
+    const QString descending = numbers();
+    const QByteArray descendingArchive = readFileBytes(ArchiveFile);
+    ASSERT_NE(ascending, QStringLiteral("1,2,3,4,5,6,7"));
+
+    prompter.answer(PromptButton::No).answerFile(project(QStringLiteral("header.talvoprj")));
+    form->ActionOpenExecute();
+    form->PageControl1->setCurrentWidget(form->TabSheetOS);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    selectRows(3, 3); // result 3
+    const auto click = [&] {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(kForce) + header->sectionSize(kForce) / 2,
+                                 header->height() / 2));
+    };
+    const auto selectedNumber = [&] { return form->gridOS().Cells(0, form->gridOS().Selection().Top); };
+
+    click();
+    EXPECT_EQ(numbers(), ascending);
+    EXPECT_EQ(readFileBytes(ArchiveFile), ascendingArchive);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), kForce);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(status(), QStringLiteral("The table is sorted by the column \"") + title +
+                            QStringLiteral("\", ascending"));
+    EXPECT_EQ(selectedNumber(), QStringLiteral("3"));
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
+
+    click();
+    EXPECT_EQ(numbers(), descending);
+    EXPECT_EQ(readFileBytes(ArchiveFile), descendingArchive);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(status(), QStringLiteral("The table is sorted by the column \"") + title +
+                            QStringLiteral("\", descending"));
+    EXPECT_EQ(selectedNumber(), QStringLiteral("3"));
+    form->PopupMenu1Popup(); // the clicked column is the one the menu names
+    EXPECT_EQ(form->ActionSortDn->text(),
+              QStringLiteral("Sort table descending by «") + title + QStringLiteral("»"));
+
+    form->ActionUndoExecute(); // one step per click
+    EXPECT_EQ(numbers(), ascending);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    form->ActionUndoExecute();
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3,4,5,6,7"));
+    EXPECT_FALSE(form->ActionUndo->isEnabled());
+}
+
+// Ctrl+Z, Ctrl+Shift+Z / Ctrl+Y, Ctrl+S and Ctrl+P; a memo with the focus keeps Ctrl+Z for its text.
+TEST_F(TableWindowTest, StandardKeysUndoRedoSaveAndReport) {
+    start();
+    openProject(3);
+    EXPECT_EQ(form->ActionReport->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(form->ActionSave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QTableView* view = form->StringGridOSView;
+    GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
+    form->ActionSortDn->trigger();
+    form->activateWindow();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(status(), QStringLiteral("Sorting canceled"));
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(numbers(), QStringLiteral("3,2,1"));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(numbers(), QStringLiteral("3,2,1"));
+    EXPECT_EQ(status(), QStringLiteral("Sorting restored"));
+
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(status(), QStringLiteral("Project saved"));
+
+    form->MemoCommentOS->setFocus();
+    QTest::keyClicks(form->MemoCommentOS, QStringLiteral("ab"));
+    QTest::keyClick(form->MemoCommentOS, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(numbers(), QStringLiteral("3,2,1")); // the sort was not taken back
+    EXPECT_NE(form->MemoCommentOS->toPlainText(), QStringLiteral("ab"));
+}
+
+TEST_F(TableWindowTest, AltRReadsFromEveryWidgetAndNeverTypes) {
+    start();
+    openProject(1);
+    for (QWidget* w : {static_cast<QWidget*>(form->MemoComment), static_cast<QWidget*>(form->MemoCommentOS),
+                       static_cast<QWidget*>(form->StringGridOSView)}) {
+        form->PageControl1->setCurrentWidget(w == form->MemoComment ? form->TabSheetComment
+                                                                    : form->TabSheetOS);
         form->activateWindow();
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(numbers(), QStringLiteral("1,2,3"));
-        EXPECT_EQ(status(), QStringLiteral("Sorting canceled"));
-        QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
-        EXPECT_EQ(numbers(), QStringLiteral("3,2,1"));
-        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(numbers(), QStringLiteral("3,2,1"));
-        EXPECT_EQ(status(), QStringLiteral("Sorting restored"));
-
-        QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_EQ(status(), QStringLiteral("Project saved"));
-
-        form->MemoCommentOS->setFocus();
-        QTest::keyClicks(form->MemoCommentOS, QStringLiteral("ab"));
-        QTest::keyClick(form->MemoCommentOS, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(numbers(), QStringLiteral("3,2,1")); // the sort was not taken back
-        EXPECT_NE(form->MemoCommentOS->toPlainText(), QStringLiteral("ab"));
+        w->setFocus();
+        const int before = counting().reads;
+        QTest::keyClick(w, Qt::Key_R, Qt::AltModifier);
+        EXPECT_EQ(counting().reads, before + 1) << w->objectName().toStdString();
     }
+    EXPECT_TRUE(form->MemoComment->toPlainText().isEmpty());
+    EXPECT_TRUE(form->MemoCommentOS->toPlainText().isEmpty());
+}
 
-    TEST_F(TableWindowTest, AltRReadsFromEveryWidgetAndNeverTypes) {
-        start();
-        openProject(1);
-        for (QWidget* w :
-             {static_cast<QWidget*>(form->MemoComment), static_cast<QWidget*>(form->MemoCommentOS),
-              static_cast<QWidget*>(form->StringGridOSView)}) {
-            form->PageControl1->setCurrentWidget(w == form->MemoComment ? form->TabSheetComment
-                                                                        : form->TabSheetOS);
-            form->activateWindow();
-            w->setFocus();
-            const int before = counting().reads;
-            QTest::keyClick(w, Qt::Key_R, Qt::AltModifier);
-            EXPECT_EQ(counting().reads, before + 1) << w->objectName().toStdString();
-        }
-        EXPECT_TRUE(form->MemoComment->toPlainText().isEmpty());
-        EXPECT_TRUE(form->MemoCommentOS->toPlainText().isEmpty());
+TEST_F(TableWindowTest, SavedColumnWidthsSurviveAStartOnTheResultsPage) {
+    IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("FormMain"), QStringLiteral("OpenTab"), QStringLiteral("OS")));
+    ASSERT_TRUE(ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("AutoWidth"), 0));
+    for (int i = 0; i < kGridColumnCount; ++i)
+        ASSERT_TRUE(ini.WriteInteger(QStringLiteral("FormMain"), ColumnWidthKey(i), 8333));
+    start();
+    ASSERT_EQ(form->PageControl1->currentWidget(), form->TabSheetOS);
+    // The first click right after start-up: the columns were laid out before the viewport had
+    // its width, and must have followed it before a release of the mouse saves them.
+    QTest::mouseClick(form->StringGridOSView->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    // What comes back differs from what was saved by whole pixels of the grid's width at most.
+    const double pixel =
+        100000.0 /
+        UsableGridWidth(form->StringGridOSView->viewport()->width() + kGridColumnCount, kGridColumnCount);
+    for (int i = 0; i < kGridColumnCount; ++i) {
+        const int share = readIni(QStringLiteral("FormMain"), ColumnWidthKey(i)).toInt();
+        EXPECT_NEAR(share, 8333, 1.5 * pixel) << "column " << i;
     }
-
-    TEST_F(TableWindowTest, SavedColumnWidthsSurviveAStartOnTheResultsPage) {
-        IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
-        ASSERT_TRUE(
-            ini.WriteString(QStringLiteral("FormMain"), QStringLiteral("OpenTab"), QStringLiteral("OS")));
-        ASSERT_TRUE(ini.WriteInteger(QStringLiteral("Config"), QStringLiteral("AutoWidth"), 0));
-        for (int i = 0; i < kGridColumnCount; ++i)
-            ASSERT_TRUE(ini.WriteInteger(QStringLiteral("FormMain"), ColumnWidthKey(i), 8333));
-        start();
-        ASSERT_EQ(form->PageControl1->currentWidget(), form->TabSheetOS);
-        // The first click right after start-up: the columns were laid out before the viewport had
-        // its width, and must have followed it before a release of the mouse saves them.
-        QTest::mouseClick(form->StringGridOSView->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
-        // What comes back differs from what was saved by whole pixels of the grid's width at most.
-        const double pixel =
-            100000.0 /
-            UsableGridWidth(form->StringGridOSView->viewport()->width() + kGridColumnCount, kGridColumnCount);
-        for (int i = 0; i < kGridColumnCount; ++i) {
-            const int share = readIni(QStringLiteral("FormMain"), ColumnWidthKey(i)).toInt();
-            EXPECT_NEAR(share, 8333, 1.5 * pixel) << "column " << i;
-        }
-    }
+}
 
 } // namespace
