@@ -343,15 +343,16 @@ TEST_F(TableWindowTest, TheResultMemoFollowsItsRowAfterASortOnAnotherPage) {
     form->ActionSortDn->trigger();
     ASSERT_EQ(form->PageControl1->currentWidget(), form->TabSheetComment);
     ASSERT_EQ(numbers(), QStringLiteral("3,2,1"));
-    EXPECT_EQ(form->comments().CurrentResultRow(), 1);
-    EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("c3"));
+    // The selection followed result 1 to its new row, and the memo with it.
+    EXPECT_EQ(form->comments().CurrentResultRow(), 3);
+    EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("c1"));
 
     form->PageControl1->setCurrentWidget(form->TabSheetOS);
-    form->MemoCommentOS->setPlainText(QStringLiteral("c3 typed"));
+    form->MemoCommentOS->setPlainText(QStringLiteral("c1 typed"));
     form->FlushPendingComments();
     const CommentFile stored = ReadCommentFile(CommentStoreFile);
-    EXPECT_EQ(stored.resultComment(ResultKey(makeRecord(3))), QStringLiteral("c3 typed"));
-    EXPECT_EQ(stored.resultComment(ResultKey(makeRecord(1))), QStringLiteral("c1"));
+    EXPECT_EQ(stored.resultComment(ResultKey(makeRecord(1))), QStringLiteral("c1 typed"));
+    EXPECT_EQ(stored.resultComment(ResultKey(makeRecord(3))), QStringLiteral("c3"));
 }
 
 // A comment write that fails (a full disk) is told once; the typing is kept through row changes,

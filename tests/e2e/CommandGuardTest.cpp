@@ -234,7 +234,7 @@ TEST_F(CommandGuard, ACommandQueuedBehindAStatusOrAQuestionIsTurnedAway) {
         {"new, read",
          [this] { form->ActionNewFile->trigger(); },
          read,
-         [&] { prompter.answer(PromptButton::No).answerFile(fresh); },
+         [&] { prompter.answerFile(fresh); }, // the saved project is not changed: no question first
          {}},
         {"EEPROM read, delete project",
          [this] { form->ActionEEPROMRead->trigger(); },
