@@ -2,13 +2,17 @@
 #include "FileSizeLimit.h"
 #include "ProjectTestData.h"
 #include "ProjectTestEnv.h"
+#include "project/CommentStore.h"
 #include "project/ProjectMessages.h"
+#include "support/FaultInject.h"
 #include "support/RecordingStatusSink.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QBuffer>
+#include <QDir>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -535,4 +539,71 @@ TEST_F(UndoHistoryTest, AStepAskedForWhileAnotherShowsItsTextIsRefused) {
         EXPECT_EQ(state(), states[k]) << k;
     }
     EXPECT_FALSE(window_.redoEnabled);
+}
+
+// Every file-changing call of an undo step and of a comment write failed once, or made to write
+// half its bytes: the project on show is the newest state or the one brought back, whole, and a
+// failure is told; no temporary file stays in the workspace.
+TEST_F(UndoHistoryTest, AFailureAtAnyCallOfAnUndoOrACommentWriteLeavesAWholeState) {
+    const QByteArray comment("[Project]\r\nComment=before\r\n");
+    const auto prepare = [&] {
+        talvo_fault_arm(nullptr, 0, 0);
+        history_.ClearUndoRedo();
+        openProject(comment, makeRecords(3));
+        history_.PushUndoStep(UndoOperation::Read);
+        AppendIfNew(makeRecord(100), DirectMergeSink());
+        AppendIfNew(makeRecord(101), DirectMergeSink());
+        prompter_ = ScriptedPrompter{};
+        prompter_.answer(PromptButton::Ok);
+    };
+    const auto strayFiles = [] {
+        return QDir(WorkspaceDir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    };
+    for (const int half : {0, 1}) {
+        prepare();
+        const ProjectState newest = state();
+        const QByteArray workspace = QFile::encodeName(WorkspaceDir);
+        talvo_fault_arm(workspace.constData(), 0, half);
+        ASSERT_TRUE(history_.UndoStep());
+        const long calls = talvo_fault_count();
+        const ProjectState undone = state();
+        ASSERT_GT(calls, 0);
+        for (long at = 1; at <= calls; ++at) {
+            SCOPED_TRACE(testing::Message()
+                         << (half ? "half" : "fail") << " at call " << at << " of " << calls);
+            prepare();
+            talvo_fault_arm(QFile::encodeName(WorkspaceDir).constData(), at, half);
+            const bool done = history_.UndoStep();
+            talvo_fault_arm(nullptr, 0, 0);
+            EXPECT_EQ(state(), done ? undone : newest);
+            if (!done) {
+                EXPECT_FALSE(prompter_.asked().isEmpty()) << "a failed undo was not told";
+            }
+            EXPECT_EQ(strayFiles(), QStringList());
+        }
+    }
+
+    // The comment file: written whole or not at all, with the reason.
+    openProject(comment, makeRecords(1));
+    CommentFile changed = CommentFile::fromBytes(comment);
+    changed.setResultComment(ResultKey(makeRecord(1)), QStringLiteral("crack at the anchor"));
+    const QByteArray workspace = QFile::encodeName(WorkspaceDir);
+    for (const int half : {0, 1}) {
+        talvo_fault_arm(workspace.constData(), 0, half);
+        ASSERT_TRUE(WriteCommentFile(CommentStoreFile, changed));
+        const long calls = talvo_fault_count();
+        std::cout << "[ faults   ] comment write, " << (half ? "half writes: " : "failing calls: ") << calls
+                  << " injected" << std::endl;
+        const QByteArray written = readFileBytes(CommentStoreFile);
+        for (long at = 1; at <= calls; ++at) {
+            writeFileBytes(CommentStoreFile, comment);
+            talvo_fault_arm(workspace.constData(), at, half);
+            QString reason;
+            const bool ok = WriteCommentFile(CommentStoreFile, changed, &reason);
+            talvo_fault_arm(nullptr, 0, 0);
+            EXPECT_EQ(readFileBytes(CommentStoreFile), ok ? written : comment) << at;
+            EXPECT_TRUE(ok || !reason.isEmpty()) << at;
+            EXPECT_EQ(strayFiles(), QStringList()) << at;
+        }
+    }
 }
