@@ -568,6 +568,8 @@ TEST_F(UndoHistoryTest, AFailureAtAnyCallOfAnUndoOrACommentWriteLeavesAWholeStat
         const long calls = talvo_fault_count();
         const ProjectState undone = state();
         ASSERT_GT(calls, 0);
+        std::cout << "[ faults   ] undo step, " << (half ? "half writes: " : "failing calls: ") << calls
+                  << " injected" << std::endl;
         for (long at = 1; at <= calls; ++at) {
             SCOPED_TRACE(testing::Message()
                          << (half ? "half" : "fail") << " at call " << at << " of " << calls);
