@@ -74,9 +74,6 @@ private:
 class CommandGuard : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime.isValid()); // workspaces of this test only
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         RemoveWorkspace();
         CloseProjectFile();
         sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 3\n"));
@@ -93,10 +90,6 @@ protected:
         form.reset();
         RemoveWorkspace();
         CloseProjectFile();
-        if (oldRuntime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     QList<int> gridNumbers() const {
@@ -167,8 +160,7 @@ protected:
         (descending ? form->ActionSortDn : form->ActionSortUp)->trigger();
     }
 
-    QTemporaryDir runtime;
-    QByteArray oldRuntime;
+    PrivateRuntimeDir runtime; // first: it outlives everything that makes workspaces
     TempProgramDir dir;
     SimulatedInstrument sim{dir};
     QueuingPrompter prompter;

@@ -55,10 +55,6 @@ QString helperPath() {
 class CrashRecovery : public testing::Test {
 protected:
     void SetUp() override {
-        // Workspaces of this test only (the helpers it starts inherit the variable).
-        ASSERT_TRUE(runtime.isValid());
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         RemoveWorkspace();
         CloseProjectFile();
         sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 9\n"));
@@ -67,10 +63,6 @@ protected:
         form.reset();
         RemoveWorkspace();
         CloseProjectFile();
-        if (oldRuntime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     // Runs the program until it has read and commented, then kills it; its workspace.
@@ -95,8 +87,7 @@ protected:
         form->show();
     }
 
-    QTemporaryDir runtime;
-    QByteArray oldRuntime;
+    PrivateRuntimeDir runtime; // first: it outlives everything that makes workspaces
     TempProgramDir dir;
     SimulatedInstrument sim{dir};
     HookPrompter prompter;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -52,4 +53,27 @@ public:
 
 private:
     QString scenario_;
+};
+
+// Workspaces of one test only: XDG_RUNTIME_DIR names a folder of its own while this lives (the
+// programs the test starts inherit it), so that workspaces other runs left behind never turn up
+// as recovery questions.
+class PrivateRuntimeDir {
+public:
+    PrivateRuntimeDir() : old_(qgetenv("XDG_RUNTIME_DIR")) {
+        EXPECT_TRUE(dir_.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
+    }
+    ~PrivateRuntimeDir() {
+        if (old_.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", old_);
+    }
+    PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
+    PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
 };
