@@ -274,6 +274,23 @@ TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
     EXPECT_EQ(readFileBytes(log), logged);
 }
 
+// A read shows its first new result at the top of the grid, also when it brings more rows than
+// the grid can show.
+TEST_F(WindowRead, TheFirstNewResultIsInViewAfterARead) {
+    start(QStringLiteral("[archive]\ngenerate = 60\n"));
+    ASSERT_FALSE(HasFatalFailure());
+    form->PageControl1->setCurrentWidget(form->TabSheetOS);
+    prompter.answerFile(dir.file(QStringLiteral("Project/many.talvoprj")));
+    ASSERT_TRUE(read());
+    ASSERT_EQ(gridResults(), 60);
+    QCoreApplication::processEvents();
+    QTableView* view = form->StringGridOSView;
+    const int lastShown = view->rowAt(view->viewport()->height() - 1);
+    ASSERT_GE(lastShown, 0) << "the grid has room for every row";
+    ASSERT_LT(lastShown, 59) << "the grid shows every row";
+    EXPECT_EQ(view->rowAt(0), 0);
+}
+
 // The workspace's disk fills during the merge: the read ends as failed with the disk's reason in an
 // error box, keeps the results stored before it, and no summary counts results that were lost.
 TEST_F(WindowRead, AFullWorkspaceFailsTheReadAndSaysWhy) {
