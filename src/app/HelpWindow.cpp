@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -142,6 +143,9 @@ void HelpWindow::openInBrowser() {
 }
 
 HelpWindow* ShowManual(QWidget* owner, const QString& path) {
+    // F1 in a modal dialog: the manual belongs to that dialog, or the dialog would block it.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        owner = modal;
     auto* window = owner ? owner->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     // Its texts are those of the language it was made in.
     if (window && window->property("languageIndex").toInt() != LanguageIndex) {

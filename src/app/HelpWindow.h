@@ -32,5 +32,6 @@ private:
     QString home_;
 };
 
-// The owner's help window (made on first use), showing `path`, raised and active.
+// The help window of `owner` (of the active modal dialog while there is one; made on first use),
+// showing `path`, raised and active.
 HelpWindow* ShowManual(QWidget* owner, const QString& path);
