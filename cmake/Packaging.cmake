@@ -2,7 +2,8 @@
 #   /usr/bin                    talvosb7, talvosb7-cli
 #   /usr/lib/talvosb7           the simulated instrument and its demonstration scenario (--demo)
 #   /usr/share/talvosb7/Help    the manual (en, ru)
-#   /usr/share/...              desktop entry, icons, AppStream metadata, man pages, bash completion
+#   /usr/share/...              desktop entry, icons, the project files' MIME type, AppStream metadata,
+#                               man pages, bash completion
 #   /lib/udev/rules.d           access to the instrument for the user at the computer
 # The package is made from an already built tree: installing does not build anything.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
@@ -16,6 +17,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/manual/ DESTINATION share/talvosb7/
 install(FILES ${pkg}/${app_id}.desktop DESTINATION share/applications)
 install(FILES ${pkg}/${app_id}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${pkg}/icons/talvosb7.svg DESTINATION share/icons/hicolor/scalable/apps)
+# Project files: their type for the file manager (a double click opens them) and its icon.
+install(FILES ${pkg}/${app_id}.mime.xml DESTINATION share/mime/packages RENAME ${app_id}.xml)
+install(FILES ${pkg}/icons/application-x-talvosb7-project.svg DESTINATION share/icons/hicolor/scalable/mimetypes)
 foreach(size 16 32 48 64 128 256)
     install(FILES ${pkg}/icons/talvosb7-${size}.png DESTINATION share/icons/hicolor/${size}x${size}/apps
             RENAME talvosb7.png)

@@ -9,7 +9,7 @@ packages=(
     libusb-dev libusb-0.1-4
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libgif-dev fonts-liberation2 poppler-utils
-    xvfb xauth
+    xvfb xauth shared-mime-info xdg-utils libglib2.0-bin
     qt6-translations-l10n desktop-file-utils appstream
 )
 [ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)

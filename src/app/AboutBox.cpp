@@ -88,7 +88,6 @@ TAboutBox::TAboutBox(QWidget* parent, const QString& buildDate, const QString& c
     Version = new QLabel(aboutVersionText(QStringLiteral(TALVO_VERSION), buildDate, LanguageIndex), panel);
     Version->setObjectName(QStringLiteral("Version"));
     Version->setGeometry(96, 40, 195, 20);
-    Version->setWordWrap(true);
 
     LabelNotice = new QLabel(pick("Программа для работы с архивом прибора, его материалами и экраном.",
                                   "The desktop program for the instrument's archive, materials and screen."),
@@ -148,9 +147,42 @@ TAboutBox::TAboutBox(QWidget* parent, const QString& buildDate, const QString& c
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(124, 228, 75, 25);
+    OKButton->setGeometry(124, 228, std::max(75, OKButton->sizeHint().width()), 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    fitTexts(panel);
+}
+
+// The box has its designed size unless a text of the language needs more: then the captions'
+// column and the box grow by what the longest text lacks, so that no line is cut.
+void TAboutBox::fitTexts(QWidget* panel) {
+    const auto lack = [](const QLabel* label) {
+        return std::max(0, label->sizeHint().width() - label->width());
+    };
+    int captions = lack(LabelFax);
+    for (QLabel* caption : {LabelSite, LabelInfo, LabelTech, LabelService})
+        captions = std::max(captions, lack(caption));
+    // The product and version lines get the whole extra width; the contact values only what the
+    // captions do not take.
+    int values = 0;
+    for (QLabel* value : {Comments, LabelWWW, LabelEMail, Label1, Label3})
+        values = std::max(values, lack(value));
+    for (QLabel* line : {ProductName, Version})
+        values = std::max(values, lack(line) - captions);
+    const int extra = captions + values;
+    OKButton->move((width() + extra - OKButton->width()) / 2, OKButton->y());
+    if (extra == 0)
+        return;
+    for (QLabel* caption : {LabelFax, LabelSite, LabelInfo, LabelTech, LabelService})
+        caption->resize(caption->width() + captions, caption->height());
+    for (QLabel* value : {Comments, LabelWWW, LabelEMail, Label1, Label3}) {
+        value->move(value->x() + captions, value->y());
+        value->resize(value->width() + values, value->height());
+    }
+    for (QWidget* wide : {static_cast<QWidget*>(ProductName), static_cast<QWidget*>(Version),
+                          static_cast<QWidget*>(LabelNotice), panel})
+        wide->resize(wide->width() + extra, wide->height());
+    setFixedSize(width() + extra, height());
 }
 
 bool TAboutBox::event(QEvent* event) {

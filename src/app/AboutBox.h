@@ -34,6 +34,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    void fitTexts(QWidget* panel);
 };
 
 // The build date of the program in the compiler's form.

@@ -1,4 +1,5 @@
 #include "app/FormMain.h"
+#include "app/FirstStart.h"
 
 #include "app/CommentMemos.h"
 #include "app/ImageList.h"
@@ -168,6 +169,7 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
     connect(helpKey, &QAction::triggered, this, &TForm1::FormHelp);
     addAction(helpKey);
     installHelpKey();
+    installProjectDrop();
     showCheckMarksOnPictures();
 }
 
@@ -581,6 +583,8 @@ void TForm1::FormCreate() {
     LoadSettings();
     LogBegin();
     MenuFill();
+    if (!SettingsIni->ValueExists(QStringLiteral("FormMain"), QStringLiteral("Width")))
+        PlaceOnFirstStart(*this); // after MenuFill: the size follows the column titles
     FillLastOpened();
     CreateMyEvents();
     StartDeviceThread();

@@ -175,6 +175,11 @@ public:
     void FormHelp();
     // F1 in every window of the program calls FormHelp.
     void installHelpKey();
+    // Projects from the desktop (FormMainDesktop.cpp): a project file named at start or dropped on
+    // the window opens as from the recent list (the save-changes question first; not while the
+    // table is busy).
+    void OpenProjectFromDesktop(const QString& path);
+    void installProjectDrop();
     // Checkable items that show a picture get a checked picture with a check mark.
     void showCheckMarksOnPictures();
     void PopupMenu1Popup();

@@ -1,6 +1,7 @@
 // Handlers of the main window whose commands belong to the recent-projects list and the about box and
 // help.
 #include "app/FormMain.h"
+#include "app/HelpWindow.h"
 
 #include "app/AboutBox.h"
 #include "core/Messages.h"
@@ -11,7 +12,6 @@
 #include "settings/SettingsIni.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -126,11 +126,11 @@ QString helpFilePathFor(int languageIndex) {
                                                             : QStringLiteral("Help/en/index.html"));
 }
 
-// The manual opens in the desktop's browser at its start page, in the interface language. A
-// missing manual or browser is not reported.
+// The manual opens at its start page, in the interface language, in the program's own help
+// window (which offers the desktop's browser as well).
 void TForm1::ActionHelpChmExecute() {
     HelpFilePath = helpFilePathFor(LanguageIndex);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath));
+    ShowManual(this, HelpFilePath);
 }
 
 void TForm1::FormHelp() {

@@ -16,6 +16,7 @@
 #include "project/ProjectMessages.h"
 #include "project/ResultArchive.h"
 #include "settings/SettingsIni.h"
+#include "table/GridText.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -217,6 +218,7 @@ void TForm1::ActionGaugeReadExecute() {
     // 2.-4. The read itself, with the grid hidden.
     SetStatusBarGeneral(Msg(MsgReadFromDevice));
     FlushPendingComments();
+    const int resultsBefore = GridHasResults(grid_) ? grid_.RowCount() - 1 : 0;
     pushUndoStep(UndoOperation::Read);
     ResetMergeCounters(); // the thread owns the counters from here until the wait ends
     DeviceOutcome outcome;
@@ -237,6 +239,10 @@ void TForm1::ActionGaugeReadExecute() {
         return; // otherwise the program is closing
     }
     showCommentOfCurrentRow(); // the first result of an empty grid may have arrived
+    // The results of the read come after the others: the first of them at the top of the view.
+    if (GridHasResults(grid_) && grid_.RowCount() - 1 > resultsBefore)
+        StringGridOSView->scrollTo(StringGridOSView->model()->index(resultsBefore, 0),
+                                   QAbstractItemView::PositionAtTop);
 
     switch (outcome) {
     case DeviceOutcome::Done:

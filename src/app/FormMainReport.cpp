@@ -13,6 +13,7 @@
 #include "table/GridRows.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -50,6 +51,8 @@ void TForm1::ActionReportExecute() {
         input.summary = reportStatistics(range);
 
     ReportPreview preview(LayoutReport(BuildResultsReport(input)), prompter(), this);
+    const QFileInfo project(ProjectFilePath);
+    preview.setDocumentName(project.completeBaseName(), project.absolutePath());
     ShowReportPreview(preview);
     SetStatusBarGeneral(ReportStatusText(ProjectFilePath));
 }

@@ -1,4 +1,5 @@
 #include "app/LanguageDialog.h"
+#include "app/WindowFit.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -7,6 +8,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmLanguage::TfrmLanguage(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -30,6 +33,8 @@ TfrmLanguage::TfrmLanguage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(GroupBox1);
     setMinimumSize(104, 105);
+    // The designed 104 pixels cut the title off: the box is as wide as the title needs.
+    GroupBox1->setMinimumSize(std::max(104, TitleBarWidth(windowTitle(), 0)), 105);
     setSizeGripEnabled(false);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -1,4 +1,5 @@
 #include "app/MaterialsWindow.h"
+#include "app/WindowFit.h"
 
 #include "app/FormMain.h"
 #include "core/Messages.h"
@@ -10,6 +11,8 @@
 #include "materials/MaterialFile.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/SettingsIni.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -179,7 +182,7 @@ void TfrmMaterialsParam::FillCaptions() {
     const int gridWidth = kNameWidth + 3 * valueWidth_ + 9;
     const int buttonsWidth = 2 * kButtonLeft + 3 * buttonWidth_ + 2 * kButtonGap;
     // The design size (339 x 262 with the design fonts) is the smallest; the window can grow.
-    setMinimumSize(std::max(gridWidth, buttonsWidth), kClientHeight);
+    setMinimumSize(std::max({gridWidth, buttonsWidth, TitleBarWidth(windowTitle())}), kClientHeight);
     resize(minimumSize());
     layoutWidgets();
     fillGridFromTable();

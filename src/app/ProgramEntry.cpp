@@ -1,5 +1,6 @@
 #include "app/ProgramEntry.h"
 
+#include "app/DesktopOpen.h"
 #include "app/FormMain.h"
 #include "app/Status.h"
 #include "app/WidgetPrompter.h"
@@ -168,6 +169,7 @@ int RunProgram(int argc, char** argv, const std::function<void(TForm1&)>& before
         form.FormCreate();
         new TfrmStatus(&form); // hidden; lives as long as the main window
         form.show();
+        OpenProjectArgument(form, QCoreApplication::arguments()); // "talvosb7 FILE.talvoprj"
         if (beforeLoop)
             beforeLoop(form);
         return app.exec();

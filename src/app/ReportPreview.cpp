@@ -1,5 +1,6 @@
 #include "app/ReportPreview.h"
 
+#include "app/ImageList.h"
 #include "core/Paths.h"
 #include "core/Prompter.h"
 #include "report/ReportPainter.h"
@@ -17,9 +18,11 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,6 +57,7 @@ const ReportTextEntry kReportTexts[] = {
     {"PriorPage", {"Предыдущая страница", "Previous page"}},
     {"NextPage", {"Следующая страница", "Next page"}},
     {"LastPage", {"Последняя страница", "Last page"}},
+    {"PageNumber", {"Номер страницы", "Page number"}},
     {"PdfFile", {"Файл PDF", "PDF file"}},
     {"BmpFile", {"Рисунок BMP", "BMP picture"}},
     {"JpegFile", {"Рисунок JPEG", "JPEG picture"}},
@@ -198,14 +202,20 @@ ReportPreview::ReportPreview(PreparedReport report, Prompter& prompter, QWidget*
         action->setToolTip(ReportText(key));
         return action;
     };
-    add("btnPrint", "Print", [this] { printReport(); })->setShortcut(QKeySequence::Print);
-    add("btnLoad", "Load", [this] { loadReport(); });
-    add("btnSave", "Save", [this] { saveReport(); });
+    // Pictures for the file commands and the find arrows, their names as tool tips, so that the
+    // bar fits in full in either language.
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QAction* print = add("btnPrint", "Print", [this] { printReport(); });
+    print->setShortcut(QKeySequence::Print);
+    print->setIcon(ImageList1::icon(ImageList1::Report));
+    add("btnLoad", "Load", [this] { loadReport(); })->setIcon(ImageList1::icon(ImageList1::Open));
+    add("btnSave", "Save", [this] { saveReport(); })->setIcon(ImageList1::icon(ImageList1::Save));
     // Export: a menu of the five formats.
     auto* exportButton = new QToolButton(toolBar_);
     exportButton->setObjectName(QStringLiteral("btnExport"));
     exportButton->setText(ReportText("Export"));
     exportButton->setPopupMode(QToolButton::InstantPopup);
+    exportButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* exportMenu = new QMenu(exportButton);
     const std::pair<ExportKind, const char*> kinds[] = {{ExportKind::Pdf, "PdfFile"},
                                                         {ExportKind::Bmp, "BmpFile"},
@@ -218,7 +228,8 @@ ReportPreview::ReportPreview(PreparedReport report, Prompter& prompter, QWidget*
     }
     exportButton->setMenu(exportMenu);
     toolBar_->addWidget(exportButton);
-    add("btnQuickExport", "QuickExport", [this] { quickExport(); });
+    // The format's name on the button, the whole command as its tool tip.
+    add("btnQuickExport", "QuickExport", [this] { quickExport(); })->setIconText(QStringLiteral("PDF"));
     toolBar_->addSeparator();
 
     zoomBox_ = new QComboBox(toolBar_);
@@ -244,26 +255,41 @@ ReportPreview::ReportPreview(PreparedReport report, Prompter& prompter, QWidget*
     findEdit_->setObjectName(QStringLiteral("btnFind"));
     findEdit_->setPlaceholderText(ReportText("Find"));
     findEdit_->setMaximumWidth(160);
+    // Room for its hint: the box never shrinks to a letter.
+    findEdit_->setMinimumWidth(
+        std::min(160, findEdit_->fontMetrics().horizontalAdvance(findEdit_->placeholderText()) + 24));
     toolBar_->addWidget(findEdit_);
     connect(findEdit_, &QLineEdit::returnPressed, this, [this] { find(findEdit_->text()); });
-    add("btnFindNext", "FindNext", [this] { find(findEdit_->text()); })->setShortcut(QKeySequence::FindNext);
-    add("btnFindPrevious", "FindPrevious", [this] {
-        find(findEdit_->text(), true);
-    })->setShortcut(QKeySequence::FindPrevious);
+    QAction* next = add("btnFindNext", "FindNext", [this] { find(findEdit_->text()); });
+    next->setShortcut(QKeySequence::FindNext);
+    next->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    QAction* previous = add("btnFindPrevious", "FindPrevious", [this] { find(findEdit_->text(), true); });
+    previous->setShortcut(QKeySequence::FindPrevious);
+    previous->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     toolBar_->addSeparator();
 
     add("btnFirst", "FirstPage", [this] { setCurrentPage(0); })->setText(QStringLiteral("|<"));
     add("btnPrior", "PriorPage", [this] { setCurrentPage(currentPage_ - 1); })->setText(QStringLiteral("<"));
     pageSpin_ = new QSpinBox(toolBar_);
     pageSpin_->setObjectName(QStringLiteral("edtPage"));
-    connect(pageSpin_, &QSpinBox::editingFinished, this, [this] { setCurrentPage(pageSpin_->value() - 1); });
+    pageSpin_->setKeyboardTracking(false); // a typed number counts on Enter, the arrows at once
+    pageSpin_->setToolTip(ReportText("PageNumber"));
+    connect(pageSpin_, &QSpinBox::valueChanged, this, [this](int value) { setCurrentPage(value - 1); });
     toolBar_->addWidget(pageSpin_);
     add("btnNext", "NextPage", [this] { setCurrentPage(currentPage_ + 1); })->setText(QStringLiteral(">"));
     add("btnLast", "LastPage", [this] {
         setCurrentPage(report_.pageCount() - 1);
     })->setText(QStringLiteral(">|"));
 
+    // The window is never narrower than its tool bar (up to the screen's width), so that no
+    // command hides behind the bar's overflow button.
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    setMinimumWidth(std::min(toolBar_->sizeHint().width(), available.width()));
+    resize(std::max(width(), minimumWidth()), height());
+
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (paging_)
+            return;
         currentPage_ = pages_->pageAt(value + scroll_->viewport()->height() / 3);
         updateNavigator();
     });
@@ -302,9 +328,12 @@ void ReportPreview::setCurrentPage(int page) {
 }
 
 void ReportPreview::scrollToPage(int page) {
+    // The scroll area moves the pages on the bar's valueChanged: the signal must get through, only
+    // the page counter must not follow it (the named page may lie low on the last screen).
     const int target = pages_->pageRect(page).top() - kPageGap;
-    const QSignalBlocker block(scroll_->verticalScrollBar());
+    paging_ = true;
     scroll_->verticalScrollBar()->setValue(target);
+    paging_ = false;
 }
 
 void ReportPreview::setZoom(ZoomMode mode, int percent) {
@@ -410,6 +439,10 @@ void ReportPreview::printReport() {
     painter.end();
 }
 
+QString ReportPreview::proposedName(const QString& suffix) const {
+    return documentName_.isEmpty() ? QString() : documentName_ + QLatin1Char('.') + suffix;
+}
+
 namespace {
 QString filterOf(const char* key, const char* pattern) {
     return ReportText(key) + QStringLiteral(" (") + QLatin1String(pattern) + QLatin1Char(')');
@@ -437,6 +470,8 @@ void ReportPreview::saveReport() {
     request.title = ReportText("Save");
     request.filters = {filterOf("PreparedFile", "*.talvorep")};
     request.defaultSuffix = QString::fromLatin1(kPreparedReportExtension);
+    request.fileName = proposedName(request.defaultSuffix);
+    request.directory = documentFolder_;
     const QString path = prompter_.saveFileName(request);
     if (path.isEmpty())
         return;
@@ -492,7 +527,7 @@ ReportWriteResult ReportPreview::exportTo(ExportKind kind, const QString& path,
                                           const ReportExportOptions& options) {
     switch (kind) {
     case ExportKind::Pdf:
-        return SaveReportPdf(report_, path, options.range);
+        return SaveReportPdf(report_, path, options.range, documentName_);
     case ExportKind::Text:
         return SaveReportText(report_, path, options.range);
     case ExportKind::Bmp:
@@ -524,6 +559,8 @@ void ReportPreview::exportReport(ExportKind kind) {
     request.title = ReportText("Export");
     request.filters = {filterOf(file.key, file.pattern)};
     request.defaultSuffix = QString::fromLatin1(file.suffix);
+    request.fileName = proposedName(request.defaultSuffix);
+    request.directory = documentFolder_;
     const QString path = prompter_.saveFileName(request);
     if (path.isEmpty())
         return;
@@ -537,6 +574,8 @@ void ReportPreview::quickExport() {
     request.title = ReportText("QuickExport");
     request.filters = {filterOf("PdfFile", "*.pdf")};
     request.defaultSuffix = QStringLiteral("pdf");
+    request.fileName = proposedName(request.defaultSuffix);
+    request.directory = documentFolder_;
     const QString path = prompter_.saveFileName(request);
     if (path.isEmpty())
         return;

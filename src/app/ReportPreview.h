@@ -65,6 +65,13 @@ public:
     void quickExport();
     // Writes an export without asking (the step after the dialogs).
     ReportWriteResult exportTo(ExportKind kind, const QString& path, const ReportExportOptions& options);
+    // The name the save and export dialogs propose (the project's name) and the PDF's title.
+    // The dialogs start in `folder` (may be empty).
+    void setDocumentName(const QString& name, const QString& folder = {}) {
+        documentName_ = name;
+        documentFolder_ = folder;
+    }
+    const QString& documentName() const { return documentName_; }
     // How the export options are asked (a small dialog by default; tests replace it).
     void setOptionsAsker(std::function<bool(ExportKind, ReportExportOptions&)> asker) {
         optionsAsker_ = std::move(asker);
@@ -82,6 +89,7 @@ private:
     void showError(const QString& text);
     static QSizeF A4Landscape();
     bool askOptions(ExportKind kind, ReportExportOptions& options);
+    QString proposedName(const QString& suffix) const;
 
     PreparedReport report_;
     Prompter& prompter_;
@@ -92,6 +100,9 @@ private:
     QLineEdit* findEdit_ = nullptr;
     QSpinBox* pageSpin_ = nullptr;
     int currentPage_ = 0;
+    bool paging_ = false; // the view moves to a named page: the counter keeps that page
+    QString documentName_;
+    QString documentFolder_;
     double zoom_ = 1.0;
     ZoomMode zoomMode_ = ZoomMode::PageWidth;
     int zoomPercent_ = 100;

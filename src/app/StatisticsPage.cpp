@@ -1,5 +1,6 @@
 #include "app/StatisticsPage.h"
 
+#include "core/Messages.h"
 #include "core/SafeFile.h"
 
 #include "core/Prompter.h"
@@ -231,6 +232,8 @@ void StatisticsPage::fillTable(StrengthUnit unit) {
                 bold.setBold(true);
                 item->setFont(bold);
             }
+            if (r < stats_.size())
+                item->setToolTip(noClassReason(stats_.at(r), c));
             table_->setItem(r, c, item);
         }
     }
@@ -241,6 +244,29 @@ void StatisticsPage::fillTable(StrengthUnit unit) {
                            lines * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth() +
                            2);
     table_->setUpdatesEnabled(true);
+}
+
+int CountAxisStep(int top) {
+    for (int scale = 1; scale <= 100000000; scale *= 10)
+        for (const int m : {1, 2, 5})
+            if (top <= 10 * m * scale)
+                return m * scale;
+    return std::max(top, 1);
+}
+
+// Why the class cell shows "B ???" (and the B95 cell of such a line): the cell's tool tip.
+QString StatisticsPage::noClassReason(const StrengthGroupStats& stats, int column) const {
+    constexpr int b95Column = 8, classColumn = 9;
+    if (column != b95Column && column != classColumn)
+        return {};
+    if (!stats.className || *stats.className != QLatin1String("B ???") || !stats.b95)
+        return {};
+    static const MsgPair low{"Класс не определен: B95 ниже наименьшего класса B 2.5 (2,5 МПа)",
+                             "No class: B95 lies below the lowest class, B 2.5 (2.5 MPa)"};
+    static const MsgPair negative{
+        "Класс не определен: B95 меньше нуля - разброс результатов слишком велик (Vm больше 61 %)",
+        "No class: B95 is below zero - the results scatter too widely (Vm above 61 %)"};
+    return Msg(*stats.b95 < 0 ? negative : low);
 }
 
 QString StatisticsPage::unitTitle() const {
@@ -281,8 +307,13 @@ void StatisticsPage::fillHistogram(const QList<double>& values, StrengthUnit uni
     x->setLabelFormat(unit == StrengthUnit::Mpa ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
     auto* y = new QValueAxis;
     y->setTitleText(lang("StatCount"));
-    y->setRange(0, top);
-    y->applyNiceNumbers();
+    // Counts are whole numbers: ticks at whole steps of 1, 2, 5, 10, 20, ... from 0, at most ten.
+    const int step = CountAxisStep(top);
+    y->setRange(0, double((top + step - 1) / step * step));
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(step);
+    y->setMinorTickCount(0);
     y->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);

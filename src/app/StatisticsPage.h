@@ -21,6 +21,10 @@ class ResultGrid;
 class ResultGridModel;
 class StatusSink;
 
+// The step of the histogram's count axis for a highest count `top`: 1, 2, 5, 10, 20, ... so that
+// the axis has whole-number ticks, at most ten steps.
+int CountAxisStep(int top);
+
 class StatisticsPage : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +58,7 @@ private:
     void fillHistogram(const QList<double>& values, StrengthUnit unit);
     void fillByResult(std::span<const StrengthSample> samples, int firstRow, StrengthUnit unit);
     QString unitTitle() const;
+    QString noClassReason(const StrengthGroupStats& stats, int column) const;
     void showResultTip(const QPointF& viewPos);
 
     ResultGrid& grid_;

@@ -1,4 +1,5 @@
 #include "app/Status.h"
+#include "app/WindowFit.h"
 
 #include "app/FormMain.h"
 #include "lang/LangFiles.h"
@@ -33,6 +34,7 @@ TfrmStatus::TfrmStatus(TForm1* mainWindow)
     connect(TimerSaveFormParam, &QTimer::timeout, this, &TfrmStatus::TimerSaveFormParamTimer);
 
     FormCreate();
+    KeepTitleInView(this, Memo1); // never so narrow that the title is cut
     frmStatus = this;
 }
 

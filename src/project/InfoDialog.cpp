@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 constexpr MsgPair kCaption{"Инфо", "Инфо"};
 constexpr MsgPair kBreakChip{"Отрыв-Скол", "Break-Chip"};
@@ -40,7 +42,8 @@ TfrmInfo::TfrmInfo(unsigned readCount, unsigned addedCount, unsigned matchCount,
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     Label1 = new QLabel(Msg(kBreakChip), this);
-    Label1->setGeometry(88, 6, 81, 13);
+    // As high as a line of the font (the design's 13 pixels cut larger fonts off).
+    Label1->setGeometry(88, 4, 81, std::clamp(Label1->sizeHint().height(), 13, 24));
     Label1->setAlignment(Qt::AlignCenter);
     PanelRdTitle = panel(this, QRect(2, 29, 81, 22), Msg(kRead), false);
     PanelAddTitle = panel(this, QRect(2, 53, 81, 22), Msg(kAdded), false);
@@ -55,6 +58,8 @@ TfrmInfo::TfrmInfo(unsigned readCount, unsigned addedCount, unsigned matchCount,
     bold.setBold(true);
     ButtonClose->setFont(bold);
     ButtonClose->setDefault(true);
+    const int buttonWidth = std::min(std::max(75, ButtonClose->sizeHint().width()), width() - 8);
+    ButtonClose->setGeometry((width() - buttonWidth) / 2, 110, buttonWidth, 25);
     connect(ButtonClose, &QPushButton::clicked, this, [this] { done(1); });
 }
 

@@ -60,6 +60,8 @@ bool WriteReportPdf(const PreparedReport& report, QIODevice* device, const Repor
     if (pages.isEmpty())
         return false;
     QPdfWriter writer(device);
+    // PDF/A-1b: laboratories keep their reports for years.
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setResolution(kPdfDpi);
     writer.setCreator(QStringLiteral("Talvo-SB.7"));
     writer.setTitle(title);

@@ -24,7 +24,8 @@ struct ReportWriteResult {
     QStringList files; // files written
 };
 
-// PDF: vector, fonts embedded, text extractable, one PDF page per report page (its paper size).
+// PDF/A-1b (with `title` in its metadata): vector, fonts embedded, text extractable, one PDF page per report
+// page (its paper size).
 bool WriteReportPdf(const PreparedReport& report, QIODevice* device, const ReportPageRange& range = {},
                     const QString& title = {});
 ReportWriteResult SaveReportPdf(const PreparedReport& report, const QString& path,

@@ -1,14 +1,23 @@
 // The recent-projects menu, the about box, the manual and Qt's own texts in the running window.
 #include "app/AboutBox.h"
+#include "app/DesktopOpen.h"
+#include "app/HelpWindow.h"
 #include "app/ProgramEntry.h"
 #include "app/ProjectWindowFixture.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -146,25 +155,68 @@ TEST_F(DesktopWindowTest, AboutBoxTextsAndContacts) {
     }
 }
 
-TEST_F(DesktopWindowTest, HelpOpensTheManualOfTheLanguageFromEveryWindow) {
+TEST_F(DesktopWindowTest, HelpShowsTheManualOfTheLanguageInItsOwnWindow) {
+    writeFileBytes(dir.file(QStringLiteral("Help/en/index.html")),
+                   "<html><body><p><a href=\"#units\">Units</a></p><p>Start page</p>"
+                   "<p style=\"margin-top:2000px\"><a name=\"units\"></a>MPa and kgf/cm2</p></body></html>");
+    writeFileBytes(dir.file(QStringLiteral("Help/ru/index.html")),
+                   "<html><body><p>Справка</p></body></html>");
     start();
     UrlRecorder urls;
     form->ActionHelpChm->trigger();
-    ASSERT_EQ(urls.urls.size(), 1);
-    EXPECT_EQ(urls.urls[0], QUrl::fromLocalFile(dir.file(QStringLiteral("Help/en/index.html"))));
+    auto* help = form->findChild<HelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(urls.urls.isEmpty()); // nothing goes to the desktop's handler
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Help"));
+    EXPECT_EQ(help->browser()->source(), QUrl::fromLocalFile(dir.file(QStringLiteral("Help/en/index.html"))));
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("Start page")));
 
-    // F1 in another window (the history window) opens the same manual.
+    // A link, back and forward.
+    auto* back = help->findChild<QAction*>(QStringLiteral("HelpBack"));
+    auto* forward = help->findChild<QAction*>(QStringLiteral("HelpForward"));
+    EXPECT_FALSE(back->isEnabled());
+    help->browser()->setSource(help->browser()->source().resolved(QUrl(QStringLiteral("#units"))));
+    EXPECT_EQ(help->browser()->source().fragment(), QStringLiteral("units"));
+    ASSERT_TRUE(back->isEnabled());
+    back->trigger();
+    EXPECT_TRUE(help->browser()->source().fragment().isEmpty());
+    ASSERT_TRUE(forward->isEnabled());
+    forward->trigger();
+    EXPECT_EQ(help->browser()->source().fragment(), QStringLiteral("units"));
+
+    // Find, and the page in the desktop's browser on request.
+    EXPECT_TRUE(help->find(QStringLiteral("kgf/cm2")));
+    EXPECT_EQ(help->browser()->textCursor().selectedText(), QStringLiteral("kgf/cm2"));
+    EXPECT_FALSE(help->find(QStringLiteral("no such words")));
+    help->findChild<QAction*>(QStringLiteral("HelpBrowser"))->trigger();
+    ASSERT_EQ(urls.urls.size(), 1);
+    EXPECT_EQ(urls.urls[0],
+              QUrl::fromLocalFile(dir.file(QStringLiteral("Help/en/index.html"))).resolved(QUrl("#units")));
+
+    // F1 in another window (the history window) shows the same window at the start page.
     frmStatus->show();
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QCoreApplication::sendEvent(frmStatus, &f1);
-    ASSERT_EQ(urls.urls.size(), 2);
-    EXPECT_EQ(urls.urls[1], urls.urls[0]);
+    EXPECT_EQ(form->findChildren<HelpWindow*>().size(), 1);
+    EXPECT_TRUE(help->browser()->source().fragment().isEmpty());
 
+    // Russian: the Russian manual with Russian texts.
     form->ActionLangRus->trigger();
     form->ActionHelpChm->trigger();
-    ASSERT_EQ(urls.urls.size(), 3);
-    EXPECT_EQ(urls.urls[2], QUrl::fromLocalFile(dir.file(QStringLiteral("Help/ru/index.html"))));
+    ASSERT_EQ(form->findChildren<HelpWindow*>().size(), 1);
+    help = form->findChild<HelpWindow*>();
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Справка"));
+    EXPECT_EQ(help->findChild<QAction*>(QStringLiteral("HelpBrowser"))->text(),
+              QStringLiteral("Открыть в браузере"));
+    EXPECT_EQ(help->browser()->source(), QUrl::fromLocalFile(dir.file(QStringLiteral("Help/ru/index.html"))));
     form->ActionLangEng->trigger();
+
+    // No manual: the window says where it was looked for.
+    QFile::remove(dir.file(QStringLiteral("Help/en/index.html")));
+    form->ActionHelpChm->trigger();
+    help = form->findChild<HelpWindow*>();
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("The manual was not found")));
 }
 
 TEST_F(DesktopWindowTest, QtsOwnTextsFollowTheLanguage) {
@@ -188,6 +240,73 @@ TEST_F(DesktopWindowTest, CheckItemsWithPicturesShowTheirState) {
     EXPECT_NE(off, on);
 }
 
+TEST(ProjectArgument, TheFirstArgumentThatIsNoOption) {
+    const QString here = QDir::currentPath();
+    const struct {
+        QStringList arguments;
+        QString file;
+    } cases[] = {
+        {{"talvosb7"}, {}},
+        {{"talvosb7", "--demo"}, {}},
+        {{"talvosb7", "--demo", "site.talvoprj"}, here + "/site.talvoprj"},
+        {{"talvosb7", "/data/Site 5.talvoprj", "/data/other.talvoprj"}, "/data/Site 5.talvoprj"},
+        {{"talvosb7", "file:///data/Site%205.talvoprj"}, "/data/Site 5.talvoprj"},
+        {{"talvosb7", "/data/../data/a.talvoprj"}, "/data/a.talvoprj"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectFileArgument(c.arguments), c.file) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(DroppedProjectFiles({QUrl::fromLocalFile("/d/a.TALVOPRJ"), QUrl::fromLocalFile("/d/b.txt"),
+                                   QUrl("https://example.org/c.talvoprj")}),
+              QStringList{"/d/a.TALVOPRJ"});
+}
+
+// "talvosb7 FILE" and a file dropped on the window (on the comment memo, which would otherwise take
+// the address as text) open the project the way the recent list does: the save-changes question first.
+TEST_F(DesktopWindowTest, ProjectNamedAtStartOrDroppedOnTheWindowOpens) {
+    const QString first = project(QStringLiteral("first.talvoprj"));
+    const QString dropped = project(QStringLiteral("dropped.talvoprj"));
+    writeFileBytes(first, projectFileBytes({}, {makeRecord(1)}));
+    writeFileBytes(dropped, projectFileBytes({}, {makeRecord(2), makeRecord(3)}));
+    start();
+    OpenProjectArgument(*form, {QStringLiteral("talvosb7"), first});
+    EXPECT_EQ(ProjectFilePath, first);
+    EXPECT_EQ(readIni("Projects", "ProjectFile1"), first);
+    EXPECT_EQ(form->gridOS().RowCount(), 2);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dropped)});
+    const auto drop = [&](QWidget* target) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+        EXPECT_TRUE(event.isAccepted());
+        QCoreApplication::processEvents();
+    };
+    // Changed, then Cancel: the open project stays.
+    MarkModified();
+    prompter.answer(PromptButton::Cancel);
+    drop(form->MemoComment);
+    EXPECT_EQ(ProjectFilePath, first);
+    EXPECT_EQ(prompter.asked().last().kind, ScriptedPrompter::Asked::MessageBox);
+    // No: the dropped project opens.
+    prompter.answer(PromptButton::No);
+    drop(form->MemoComment);
+    EXPECT_EQ(ProjectFilePath, dropped);
+    EXPECT_EQ(form->gridOS().RowCount(), 3);
+    EXPECT_FALSE(form->MemoComment->toPlainText().contains(QStringLiteral("dropped")));
+    EXPECT_EQ(readIni("Projects", "ProjectFile1"), dropped);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+
+    // Anything else is not taken.
+    QMimeData text;
+    text.setUrls({QUrl::fromLocalFile(dir.file(QStringLiteral("notes.txt")))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
 TEST(DemoOption, FindsTheSimulatorRelativeToTheProgram) {
     QTemporaryDir root;
     const QString installed = root.filePath(QStringLiteral("usr"));
@@ -206,7 +325,20 @@ TEST(DemoOption, FindsTheSimulatorRelativeToTheProgram) {
               tree + QStringLiteral("/build/test/bin/libtalvosb7sim.so"));
     EXPECT_EQ(scenario, tree + QStringLiteral("/tools/simulator/demo.scenario"));
 
+    // A copy of the program folder: the scenario beside the library wins over the sources'.
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    writeFileBytes(copy + QStringLiteral("/libtalvosb7sim.so"), "x");
+    writeFileBytes(copy + QStringLiteral("/demo.scenario"), "[device]\n");
+    EXPECT_EQ(demoLibraryBeside(copy, &scenario), copy + QStringLiteral("/libtalvosb7sim.so"));
+    EXPECT_EQ(scenario, copy + QStringLiteral("/demo.scenario"));
+
     EXPECT_TRUE(demoLibraryBeside(root.filePath(QStringLiteral("nothing")), &scenario).isEmpty());
+
+    // The build puts the scenario beside the simulator, so copying its program folder keeps both.
+    const QString bin = qEnvironmentVariable("TALVO_BIN_DIR");
+    if (!bin.isEmpty() && QFileInfo::exists(bin + QStringLiteral("/libtalvosb7sim.so"))) {
+        EXPECT_TRUE(QFileInfo::exists(bin + QStringLiteral("/demo.scenario")));
+    }
 }
 
 } // namespace

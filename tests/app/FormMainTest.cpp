@@ -1,5 +1,6 @@
 // The main window started in a temporary program folder with scripted answers.
 #include "app/FormMain.h"
+#include "app/FirstStart.h"
 #include "app/Status.h"
 #include "app/StatusBarPanels.h"
 #include "core/Messages.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -113,9 +115,25 @@ TEST_F(FormMainTest, FirstStartAsksLanguageBeforeShowingAndPreparesTheProgramFol
     EXPECT_TRUE(QFileInfo(dir.file("Language/English.ini")).isFile());
     EXPECT_TRUE(QFileInfo(dir.file("Language/Russian.ini")).isFile());
 
-    // defaults of a first start
-    EXPECT_EQ(form->size(), QSize(500, 400));
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetComment);
+    // defaults of a first start: the results page, centred, wide enough for every column title
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheetOS);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(form->frameGeometry().center().x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(form->frameGeometry().center().y() - screen.center().y()), 2);
+    EXPECT_GE(form->height(), 400);
+    const QHeaderView* header = form->StringGridOSView->horizontalHeader();
+    const QRect wanted = FirstStartGeometry(*header, screen);
+    EXPECT_EQ(form->size(), wanted.size());
+    if (wanted.width() < screen.width()) { // the screen has the room: no title is cut
+        QCoreApplication::processEvents();
+        for (int c = 0; c < 12; ++c) {
+            const QString title = form->gridOS().Cells(c, 0);
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title))
+                << title.toStdString();
+        }
+    }
+    // the fixed size of an old first start would have cut them
+    EXPECT_GT(FirstStartGeometry(*header, QRect(0, 0, 3000, 2000)).width(), 500);
     EXPECT_TRUE(form->itmConfReportAddProjComment->isChecked());
     EXPECT_FALSE(form->itmConfReportAddComments->isChecked());
     EXPECT_TRUE(form->itmConfReportAutoWidth->isChecked());

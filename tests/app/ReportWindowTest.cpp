@@ -20,6 +20,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -70,12 +73,38 @@ TEST(ReportPreviewWindow, ButtonsNavigationFindAndLazyPainting) {
     EXPECT_GE(preview.pagesPaintedLast(), 1);
     EXPECT_LE(preview.pagesPaintedLast(), 2);
 
-    preview.findChild<QAction*>("btnLast")->trigger();
-    EXPECT_EQ(preview.currentPage(), pages - 1);
-    preview.findChild<QAction*>("btnPrior")->trigger();
-    EXPECT_EQ(preview.currentPage(), pages - 2);
+    // The page named by a button or the page box is the page in view (the one across the upper
+    // third of the view, as the counter counts), not only the number in the box.
+    auto* area = preview.findChild<QScrollArea*>();
+    auto* box = preview.findChild<QSpinBox*>(QStringLiteral("edtPage"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(box, nullptr);
+    const auto pageInView = [&] {
+        QCoreApplication::processEvents();
+        const QWidget* sheets = area->widget();
+        const int pitch = (sheets->height() - 12) / pages; // pages of one size, 12 pixels apart
+        const int y = area->viewport()->height() / 3 - sheets->pos().y();
+        return std::clamp((y - 6) / pitch, 0, pages - 1);
+    };
+    const auto named = [&](const char* button, int page) {
+        preview.findChild<QAction*>(button)->trigger();
+        EXPECT_EQ(preview.currentPage(), page) << button;
+        EXPECT_EQ(box->value(), page + 1) << button;
+        EXPECT_EQ(pageInView(), page) << button;
+    };
+    named("btnNext", 1);
+    named("btnNext", 2);
+    named("btnLast", pages - 1);
+    named("btnPrior", pages - 2);
+    named("btnFirst", 0);
+    box->setValue(4); // the box's arrows or a typed number and Enter
+    EXPECT_EQ(preview.currentPage(), 3);
+    EXPECT_EQ(pageInView(), 3);
+    // Scrolling by hand moves the counter.
+    area->verticalScrollBar()->setValue(area->widget()->height() / 2);
+    EXPECT_EQ(preview.currentPage(), pageInView());
+    EXPECT_EQ(box->value(), pageInView() + 1);
     preview.findChild<QAction*>("btnFirst")->trigger();
-    EXPECT_EQ(preview.currentPage(), 0);
 
     preview.setZoom(ReportPreview::ZoomMode::Percent, 50);
     EXPECT_DOUBLE_EQ(preview.zoomFactor(), 0.5);
@@ -109,10 +138,14 @@ TEST(ReportPreviewWindow, ExportSaveLoadThroughThePrompter) {
     EXPECT_FALSE(written.contains('\f'));
     EXPECT_TRUE(written.contains(QStringLiteral("2 / %1").arg(preview.report().pageCount())));
 
-    // Quick export: PDF straight to the chosen file.
+    // Quick export: PDF straight to the chosen file; the dialog proposes the project's name in
+    // its folder.
+    preview.setDocumentName(QStringLiteral("Site 5"), dir.path());
     prompter.answerFile(dir.filePath("quick.pdf"));
     preview.quickExport();
     EXPECT_TRUE(QFile::exists(dir.filePath("quick.pdf")));
+    EXPECT_EQ(prompter.asked().last().file.fileName, QStringLiteral("Site 5.pdf"));
+    EXPECT_EQ(prompter.asked().last().file.directory, dir.path());
 
     // Save, then load into a preview of another report: page for page the same.
     prompter.answerFile(dir.filePath("saved.talvorep"));

@@ -3,10 +3,15 @@
 #include "app/StatisticsPage.h"
 #include "ProjectWindowFixture.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QLabel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QValueAxis>
+
+#include <cmath>
 
 namespace {
 
@@ -117,4 +122,45 @@ TEST_F(StatisticsPageTest, FollowsDeletionUndoAndSelection) {
     settle();
     EXPECT_EQ(cell(0, 1), QStringLiteral("0"));
     EXPECT_EQ(cell(0, 3), QStringLiteral("-"));
+}
+
+TEST(StatisticsCountAxis, WholeNumberSteps) {
+    const std::pair<int, int> cases[] = {{0, 1},  {2, 1},  {10, 1},  {11, 2},   {20, 2},
+                                         {21, 5}, {50, 5}, {51, 10}, {101, 20}, {999, 100}};
+    for (const auto& [top, step] : cases)
+        EXPECT_EQ(CountAxisStep(top), step) << top;
+}
+
+TEST_F(StatisticsPageTest, NoClassSaysWhyAndCountsAreWhole) {
+    start();
+    // A: B95 below zero (a scatter of more than 61 %); B: B95 positive but below B 2.5.
+    const QList<ResultRecord> records = {statsRecord(1, "A", 1), statsRecord(2, "A", 30),
+                                         statsRecord(3, "B", 2), statsRecord(4, "B", 2.2f)};
+    writeFileBytes(project(QStringLiteral("n.talvoprj")), projectFileBytes({}, records));
+    prompter.answerFile(project(QStringLiteral("n.talvoprj")));
+    form->ActionOpenExecute();
+    form->PageControl1->setCurrentWidget(form->TabSheetStat);
+    settle();
+    ASSERT_EQ(page().table()->rowCount(), 3);
+    const auto tip = [&](int row, int column) { return page().table()->item(row, column)->toolTip(); };
+    EXPECT_EQ(cell(1, 9), QStringLiteral("B ???"));
+    EXPECT_TRUE(cell(1, 8).startsWith('-'));
+    EXPECT_TRUE(tip(1, 9).contains(QStringLiteral("below zero"))) << tip(1, 9).toStdString();
+    EXPECT_EQ(tip(1, 8), tip(1, 9));
+    EXPECT_EQ(cell(2, 9), QStringLiteral("B ???"));
+    EXPECT_FALSE(cell(2, 8).startsWith('-'));
+    EXPECT_TRUE(tip(2, 9).contains(QStringLiteral("B 2.5"))) << tip(2, 9).toStdString();
+    EXPECT_TRUE(tip(2, 3).isEmpty());
+
+    // The count axis: ticks at whole steps from 0 to a whole multiple of the step.
+    const QList<QAbstractAxis*> axes = page().histogramView()->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    const auto* counts = qobject_cast<QValueAxis*>(axes.first());
+    ASSERT_NE(counts, nullptr);
+    EXPECT_EQ(counts->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(counts->tickAnchor(), 0.0);
+    EXPECT_GE(counts->tickInterval(), 1.0);
+    EXPECT_EQ(counts->tickInterval(), std::floor(counts->tickInterval()));
+    EXPECT_EQ(counts->min(), 0.0);
+    EXPECT_EQ(std::fmod(counts->max(), counts->tickInterval()), 0.0);
 }

@@ -7,6 +7,7 @@
 #include "device/USBThread.h"
 #include "project/FileSizeLimit.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectTestData.h"
 #include "project/Workspace.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/SettingsIni.h"
@@ -272,6 +273,36 @@ TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site"));
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_EQ(readFileBytes(log), logged);
+}
+
+// A read into a project that fills the grid already shows its first new result, not the old
+// rows above it.
+TEST_F(WindowRead, TheFirstNewResultIsInViewAfterARead) {
+    QList<ResultRecord> old;
+    for (int n = 1; n <= 60; ++n)
+        old << makeRecord(n);
+    const QString site = dir.file(QStringLiteral("Project/many.talvoprj"));
+    writeFileBytes(site, projectFileBytes({}, old));
+    start(QStringLiteral("[archive]\ngenerate = 5\n"));
+    ASSERT_FALSE(HasFatalFailure());
+    form->PageControl1->setCurrentWidget(form->TabSheetOS);
+    prompter.answerFile(site);
+    form->ActionOpen->trigger();
+    ASSERT_EQ(gridResults(), 60);
+    QCoreApplication::processEvents();
+    QTableView* view = form->StringGridOSView;
+    ASSERT_EQ(view->rowAt(0), 0);
+    const int lastShown = view->rowAt(view->viewport()->height() - 1);
+    ASSERT_GE(lastShown, 0) << "the grid has room for every row";
+    ASSERT_LT(lastShown, 59) << "the grid shows every row";
+
+    ASSERT_TRUE(read());
+    ASSERT_EQ(gridResults(), 65);
+    QCoreApplication::processEvents();
+    const int first = view->rowAt(0);
+    const int last = view->rowAt(view->viewport()->height() - 1);
+    EXPECT_LE(first, 60);
+    EXPECT_TRUE(last == -1 || last >= 60) << first << " - " << last;
 }
 
 // The workspace's disk fills during the merge: the read ends as failed with the disk's reason in an

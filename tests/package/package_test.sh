@@ -37,7 +37,9 @@ for f in ./usr/bin/talvosb7 ./usr/bin/talvosb7-cli ./usr/lib/talvosb7/libtalvosb
     ./usr/share/icons/hicolor/scalable/apps/talvosb7.svg ./usr/share/icons/hicolor/48x48/apps/talvosb7.png \
     ./lib/udev/rules.d/70-talvosb7.rules ./usr/share/man/man1/talvosb7.1.gz ./usr/share/man/man1/talvosb7-cli.1.gz \
     ./usr/share/bash-completion/completions/talvosb7-cli ./usr/share/talvosb7/Help/en/index.html \
-    ./usr/share/talvosb7/Help/ru/index.html ./usr/share/doc/talvosb7/copyright; do
+    ./usr/share/talvosb7/Help/ru/index.html ./usr/share/doc/talvosb7/copyright \
+    ./usr/share/mime/packages/org.talvosb7.TalvoSB7.xml \
+    ./usr/share/icons/hicolor/scalable/mimetypes/application-x-talvosb7-project.svg; do
     grep -qxF "$f" <<<"$contents" || { echo "FAIL: $f is not in the package"; exit 1; }
 done
 
@@ -52,10 +54,39 @@ if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$root/usr/share/metainfo/org.talvosb7.TalvoSB7.metainfo.xml" >/dev/null
 fi
 
+# The project files' type: the desktop entry opens them, and a MIME database built from the
+# package's type knows a project by its name and, without the extension, by its first bytes.
+grep -q '^Exec=talvosb7 %f$' "$root/usr/share/applications/org.talvosb7.TalvoSB7.desktop"
+grep -q '^MimeType=application/x-talvosb7-project;$' "$root/usr/share/applications/org.talvosb7.TalvoSB7.desktop"
+project_bytes() { printf '1.00'; head -c 12 /dev/zero; }
+mkdir -p "$work/files"
+project_bytes >"$work/files/Site A.talvoprj"
+project_bytes >"$work/files/site-without-extension"
+if command -v update-mime-database >/dev/null; then
+    mkdir -p "$work/share/mime/packages"
+    cp "$root/usr/share/mime/packages/org.talvosb7.TalvoSB7.xml" "$work/share/mime/packages/"
+    update-mime-database "$work/share/mime"
+    grep -q 'application/x-talvosb7-project:\*\.talvoprj' "$work/share/mime/globs2" ||
+        { echo "FAIL: the type's pattern is not in the MIME database"; exit 1; }
+    mime_env=(env XDG_DATA_DIRS="$work/share:/usr/share" XDG_DATA_HOME="$work/no-user-data" XDG_CURRENT_DESKTOP=GNOME)
+    if command -v xdg-mime >/dev/null && command -v gio >/dev/null; then
+        for f in "$work/files/Site A.talvoprj" "$work/files/site-without-extension"; do
+            type=$("${mime_env[@]}" xdg-mime query filetype "$f")
+            [ "$type" = application/x-talvosb7-project ] || { echo "FAIL: xdg-mime gives '$type' for $f"; exit 1; }
+        done
+        echo "xdg-mime: application/x-talvosb7-project"
+    else
+        echo "SKIPPED: xdg-mime query filetype (xdg-utils or gio missing)"
+    fi
+else
+    echo "SKIPPED: the MIME database (update-mime-database missing)"
+fi
+
 # Run as an unprivileged user where the machine allows it; the unpacked tree is owned by someone
 # else (or made read-only), so the program folder is not writable.
 home="$work/home"
-mkdir -p "$home/.config/talvosb7"
+mkdir -p "$home/.config/talvosb7" "$home/tmp"
+project_bytes >"$home/site.talvoprj"
 # The first start would ask for the language in a dialog: the settings name it already.
 printf '[Config]\nLangId=Eng\n' >"$home/.config/talvosb7/TalvoSB7.ini"
 as_user=()
@@ -70,7 +101,7 @@ fi
 # Becomes the program: call it in a subshell or in the background (then $! is the program
 # itself, and stopping it stops the program rather than a shell around it).
 run() {
-    exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR= TMPDIR="$work" QT_QPA_PLATFORM=offscreen \
+    exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR= TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen \
         LANG=C.UTF-8 "${as_user[@]}" "$@"
 }
 
@@ -100,4 +131,20 @@ grep -q '^Uses=1' "$ini" || { echo "FAIL: the settings were not written to $ini"
 grep -q "^LastProjectDir=$home/.*TalvoSB7 Projects/" "$ini" || { echo "FAIL: projects folder"; cat "$ini"; exit 1; }
 [ -z "$(find "$root/usr/bin" -newer "$deb" -type f)" ] || { echo "FAIL: files written beside the program"; exit 1; }
 [ ! -e "$root/usr/bin/TalvoSB7.ini" ] || { echo "FAIL: settings beside the program"; exit 1; }
+
+# As the file manager starts it for a project: the project opens and the recent list names it.
+run "$root/usr/bin/talvosb7" "$home/site.talvoprj" >"$work/gui-file.log" 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+    grep -q "^ProjectFile1=$home/site.talvoprj\$" "$ini" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+grep -q "^ProjectFile1=$home/site.talvoprj\$" "$ini" || {
+    echo "FAIL: talvosb7 FILE did not open the project"
+    grep -v XDG_RUNTIME_DIR "$work/gui-file.log" || true
+    exit 1
+}
 echo "package test passed"

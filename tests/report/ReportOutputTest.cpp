@@ -33,7 +33,7 @@ TEST(ReportOutput, PdfHasLandscapePagesWithExtractableText) {
     ASSERT_GE(report.pageCount(), 2);
     QTemporaryDir dir;
     const QString path = dir.filePath("report.pdf");
-    const ReportWriteResult result = SaveReportPdf(report, path);
+    const ReportWriteResult result = SaveReportPdf(report, path, {}, QStringLiteral("Участок 5"));
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -48,6 +48,12 @@ TEST(ReportOutput, PdfHasLandscapePagesWithExtractableText) {
         << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts")))
         << info.toStdString();
+    // An archive PDF (PDF/A-1b) whose title is the project's name, also in its XMP metadata.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Участок 5\\n"))))
+        << info.toStdString();
+    const QString meta = runTool(pdfinfo, {QStringLiteral("-meta"), path});
+    EXPECT_TRUE(meta.contains(QStringLiteral("pdfaid:part"))) << meta.toStdString();
+    EXPECT_TRUE(meta.contains(QStringLiteral("Участок 5"))) << meta.toStdString();
     const QString text = runTool(pdftotext, {"-layout", path, "-"});
     for (const char* expected : {"r1c0", "r60c11", "note 17", "Материал", "Talvo-SB.7", "2024.03.05, 9:07"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
