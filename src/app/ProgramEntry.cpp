@@ -128,6 +128,9 @@ std::optional<QString> ProgramInfoText(const QStringList& arguments) {
     parser.addOption(
         QCommandLineOption(QStringLiteral("demo"),
                            QStringLiteral("Talk to the simulated instrument installed with the program.")));
+    parser.addPositionalArgument(QStringLiteral("FILE.talvoprj"),
+                                 QStringLiteral("A project to open at start."),
+                                 QStringLiteral("[FILE.talvoprj]"));
     parser.parse(arguments); // unknown options are no error here
     if (parser.isSet(version) && !parser.isSet(help) && !given.contains(QStringLiteral("--help-all")))
         return QStringLiteral("talvosb7 %1\n").arg(QStringLiteral(TALVO_VERSION));
