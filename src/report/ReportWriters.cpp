@@ -17,12 +17,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 namespace {
 
 constexpr int kPdfDpi = 600;
+// The largest picture of a page: 32767 pixels a side (the painter's limit), 2^28 pixels (1 GiB).
+constexpr double kMaxImageSide = 32767;
+constexpr double kMaxImagePixels = double(1 << 28);
 
 // Writes one file through QSaveFile: committed only when `write` succeeded.
 ReportWriteResult saveWith(const QString& path, const std::function<bool(QIODevice*)>& write) {
@@ -129,7 +133,13 @@ QImage RenderReportPage(const PreparedReport& report, int page, double dpi) {
     if (page < 0 || page >= report.pageCount())
         return {};
     const QSizeF size = report.pages.at(page).size * (dpi / kReportUnitsPerInch);
+    // No picture of a size that cannot be converted or allocated (a damaged size, a huge dpi).
+    if (!(size.width() < kMaxImageSide && size.height() < kMaxImageSide) ||
+        std::max(1.0, size.width()) * std::max(1.0, size.height()) > kMaxImagePixels)
+        return {};
     QImage image(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
     const int dpm = qRound(dpi / 0.0254);
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
@@ -186,6 +196,13 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
     const QStringList names = ReportImageFileNames(path, int(pages.size()));
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const QImage image = RenderReportPage(report, pages.at(i), dpi);
+        if (image.isNull()) {
+            for (const QString& written : std::as_const(result.files))
+                QFile::remove(written);
+            result.files.clear();
+            result.error = QStringLiteral("page %1 is too large for a picture").arg(pages.at(i) + 1);
+            return result;
+        }
         const ReportWriteResult one = saveWith(names.at(i), [&](QIODevice* device) {
             switch (format) {
             case ReportImageFormat::Gif:
@@ -329,6 +346,26 @@ namespace {
 constexpr char kMagic[] = "TalvoReport";
 // Version 2 adds the shapes of figures; version 1 files (no shapes) are still read.
 constexpr quint32 kFormatVersion = 2;
+
+// A prepared report may come from someone else: sizes outside what the layout ever makes are
+// damage. Two metres a side is more than any paper (A0 is 1189 mm); boxes may reach past the
+// paper a little but not by kilometres; pens and fonts stay below a few centimetres.
+constexpr double kMaxPageUnits = 2000 * kReportUnitsPerMm;
+constexpr double kMaxCoordinate = 4 * kMaxPageUnits;
+constexpr double kMaxPointSize = 1000;
+constexpr double kMaxPenWidth = 1000;
+
+bool pageSizeSound(const QSizeF& size) {
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 1 &&
+           size.height() >= 1 && size.width() <= kMaxPageUnits && size.height() <= kMaxPageUnits;
+}
+
+bool boxSound(const QRectF& box) {
+    for (const double v : {box.x(), box.y(), box.width(), box.height()})
+        if (!std::isfinite(v) || std::abs(v) > kMaxCoordinate)
+            return false;
+    return true;
+}
 } // namespace
 
 bool WritePreparedReport(const PreparedReport& report, QIODevice* device) {
@@ -369,6 +406,8 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
     for (quint32 i = 0; i < fontCount && in.status() == QDataStream::Ok; ++i) {
         ReportFont font;
         in >> font.family >> font.pointSize >> font.bold;
+        if (!(font.pointSize > 0 && font.pointSize <= kMaxPointSize))
+            return false;
         loaded.fonts.append(font);
     }
     in >> pageCount;
@@ -383,7 +422,7 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
         if (version >= 2)
             in >> shapes;
         const qint64 left = device->size() - device->pos();
-        if (in.status() != QDataStream::Ok ||
+        if (in.status() != QDataStream::Ok || !pageSizeSound(page.size) ||
             qint64(texts) * 40 + qint64(frames) * 33 + qint64(shapes) * 50 > left)
             return false;
         for (quint32 i = 0; i < texts && in.status() == QDataStream::Ok; ++i) {
@@ -393,7 +432,8 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             qint32 bandIndex = 0;
             qint16 column = 0, line = 0;
             in >> run.box >> run.text >> font >> align >> band >> bandIndex >> column >> line;
-            if (font >= loaded.fonts.size() || band > quint8(ReportBandKind::Figure) || align > 2)
+            if (font >= loaded.fonts.size() || band > quint8(ReportBandKind::Figure) || align > 2 ||
+                !boxSound(run.box))
                 return false;
             run.font = font;
             run.hAlign = align;
@@ -407,6 +447,8 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             ReportFrame frame;
             quint8 sides = 0;
             in >> frame.box >> sides;
+            if (!boxSound(frame.box))
+                return false;
             frame.sides = sides;
             page.frames.append(frame);
         }
@@ -415,7 +457,8 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             quint8 kind = 0;
             quint32 pen = 0, fill = 0;
             in >> kind >> shape.box >> pen >> shape.penWidth >> shape.dashed >> fill;
-            if (kind > quint8(ReportShape::Kind::Ellipse))
+            if (kind > quint8(ReportShape::Kind::Ellipse) || !boxSound(shape.box) ||
+                !(shape.penWidth >= 0 && shape.penWidth <= kMaxPenWidth))
                 return false;
             shape.kind = ReportShape::Kind(kind);
             shape.pen = pen;
