@@ -27,7 +27,9 @@ bool TalvoApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowException(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, QString(), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.exec();
 }
 

@@ -24,7 +24,9 @@ QFont panelFont() {
 }
 
 QLabel* panel(QWidget* parent, const QRect& geometry, const QString& text, bool lowered) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // texts of a language file
+    label->setText(text);
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(panelFont());
@@ -39,7 +41,9 @@ TfrmInfo::TfrmInfo(unsigned readCount, unsigned addedCount, unsigned matchCount,
     setFixedSize(185, 143);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Label1 = new QLabel(Msg(kBreakChip), this);
+    Label1 = new QLabel(this);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setText(Msg(kBreakChip));
     Label1->setGeometry(88, 6, 81, 13);
     Label1->setAlignment(Qt::AlignCenter);
     PanelRdTitle = panel(this, QRect(2, 29, 81, 22), Msg(kRead), false);
