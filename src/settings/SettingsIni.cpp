@@ -326,6 +326,8 @@ bool storeIni(const QString& path, const IniText& ini, size_t* contentHash = nul
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The settings name the user's projects and folders: for the user's eyes only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = encode(ini);
     if (contentHash)
         *contentHash = qHash(bytes);
