@@ -280,11 +280,10 @@ QString pageText(const ReportPage& page) {
         tableWidth += w + 3;
 
     QString out;
+    // The title's lines as numbered (a layout leaves no gaps in a title).
     for (const auto& band : std::as_const(titleLines)) {
-        const int first = band.isEmpty() ? 0 : band.firstKey();
-        const int last = band.isEmpty() ? -1 : band.lastKey();
-        for (int l = first; l <= last; ++l) {
-            QString line = centred(band.value(l), tableWidth, 1);
+        for (const QString& text : band) {
+            QString line = centred(text, tableWidth, 1);
             while (line.endsWith(QLatin1Char(' ')))
                 line.chop(1);
             out += line + QLatin1Char('\n');
@@ -354,6 +353,7 @@ constexpr double kMaxPageUnits = 2000 * kReportUnitsPerMm;
 constexpr double kMaxCoordinate = 4 * kMaxPageUnits;
 constexpr double kMaxPointSize = 1000;
 constexpr double kMaxPenWidth = 1000;
+constexpr int kMaxColumns = 1024; // columns of a band (a results table has 13)
 
 bool pageSizeSound(const QSizeF& size) {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 1 &&
@@ -432,8 +432,9 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             qint32 bandIndex = 0;
             qint16 column = 0, line = 0;
             in >> run.box >> run.text >> font >> align >> band >> bandIndex >> column >> line;
+            // Band, column and line numbers count from 0 (the text output builds its table on them).
             if (font >= loaded.fonts.size() || band > quint8(ReportBandKind::Figure) || align > 2 ||
-                !boxSound(run.box))
+                !boxSound(run.box) || bandIndex < 0 || column < 0 || column >= kMaxColumns || line < 0)
                 return false;
             run.font = font;
             run.hAlign = align;

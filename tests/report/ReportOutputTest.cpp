@@ -132,7 +132,8 @@ TEST(ReportOutput, PreparedReportLoadsBackPageForPage) {
 }
 
 // A prepared report may come from anyone: sizes that no layout makes (not a number, infinite,
-// negative, kilometres) are damage, never a picture size or a painter's coordinate.
+// negative, kilometres) are damage, never a picture size or a painter's coordinate; so are negative
+// band, column and line numbers (the text output's table is built on them).
 TEST(ReportOutput, PreparedReportWithImpossibleSizesIsRefused) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -150,6 +151,9 @@ TEST(ReportOutput, PreparedReportWithImpossibleSizesIsRefused) {
         {"font size zero", [](PreparedReport& r) { r.fonts[0].pointSize = 0; }},
         {"text box NaN", [&](PreparedReport& r) { r.pages[0].texts[0].box.setX(nan); }},
         {"frame box huge", [](PreparedReport& r) { r.pages[0].frames[0].box.setWidth(1e300); }},
+        {"column negative", [](PreparedReport& r) { r.pages[0].texts[0].column = -1; }},
+        {"line negative", [](PreparedReport& r) { r.pages[0].texts[0].lineInCell = -2; }},
+        {"band negative", [](PreparedReport& r) { r.pages[0].texts[0].bandIndex = -3; }},
         {"shape pen NaN",
          [&](PreparedReport& r) {
              ReportShape shape;
