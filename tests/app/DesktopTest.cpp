@@ -229,7 +229,13 @@ TEST(DemoOption, TakesOnlyAScenarioNobodyElseCanWrite) {
         {"file writable by all", [&] { ::chmod(file, 0666); }, false},
         {"folder writable by all", [&] { ::chmod(file, 0644), ::chmod(folder, 0777); }, false},
         {"sticky folder writable by all", [&] { ::chmod(folder, 01777); }, true},
-        {"file of another user", [&] { ::chmod(folder, 0755), (void)::chown(file, 4242, 4242); }, !asRoot},
+        {"file of another user",
+         [&] {
+             ::chmod(folder, 0755);
+             if (::chown(file, 4242, 4242) != 0)
+                 return; // not root: the file stays the user's own
+         },
+         !asRoot},
     };
     for (const Case& c : cases) {
         c.make();
@@ -239,7 +245,8 @@ TEST(DemoOption, TakesOnlyAScenarioNobodyElseCanWrite) {
     }
 
     // A scenario taken is not passed as the user's own: the simulator ignores its trace key.
-    ::chmod(folder, 0755), (void)::chown(file, ::geteuid(), ::getegid()), ::chmod(file, 0644);
+    ASSERT_EQ(::chown(file, ::geteuid(), ::getegid()), 0);
+    ::chmod(file, 0644);
     const QByteArray oldLibrary = qgetenv("TALVOSB7_USB_LIBRARY");
     qunsetenv("TALVOSB7_SIM_SCENARIO");
     ApplyDemoOption({QStringLiteral("talvosb7"), QStringLiteral("--demo")}, bin);
