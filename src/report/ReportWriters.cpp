@@ -233,6 +233,12 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
 
 namespace {
 
+// Plain text of a page whose texts came from a file: a column is never padded wider than
+// kMaxCellWidth characters, and a page has at most kMaxEmptyLines empty table lines, so that the
+// text stays in proportion to the report.
+constexpr int kMaxCellWidth = 1000;
+constexpr int kMaxEmptyLines = 1000;
+
 QString centred(const QString& text, int width, int align) {
     const int space = std::max(0, width - int(text.size()));
     if (align == 0)
@@ -274,7 +280,7 @@ QString pageText(const ReportPage& page) {
     for (const auto& row : std::as_const(table))
         for (auto c = row.begin(); c != row.end(); ++c)
             for (const QString& line : c.value().lines)
-                widths[c.key()] = std::max(widths[c.key()], int(line.size()));
+                widths[c.key()] = std::min(kMaxCellWidth, std::max(widths[c.key()], int(line.size())));
     int tableWidth = 1;
     for (const int w : std::as_const(widths))
         tableWidth += w + 3;
@@ -295,14 +301,24 @@ QString pageText(const ReportPage& page) {
     rule += QLatin1Char('\n');
     if (columns > 0)
         out += rule;
+    // A row's line numbers may skip some (a row continued from the page before): those stay empty
+    // lines, as many as a page could hold at most.
+    QString emptyLine = QStringLiteral("|");
+    for (const int w : std::as_const(widths))
+        emptyLine += QString(w + 2, QLatin1Char(' ')) + QLatin1Char('|');
+    emptyLine += QLatin1Char('\n');
+    int emptyLinesLeft = kMaxEmptyLines;
     for (const auto& row : std::as_const(table)) {
-        int first = INT_MAX, last = INT_MIN;
+        QList<int> lines; // the line numbers of the row's cells, in order
         for (const Cell& cell : row)
-            if (!cell.lines.isEmpty()) {
-                first = std::min(first, cell.lines.firstKey());
-                last = std::max(last, cell.lines.lastKey());
-            }
-        for (int l = first; l <= last; ++l) {
+            lines += cell.lines.keys();
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const int l = lines[i];
+            for (int gap = i > 0 ? l - lines[i - 1] - 1 : 0; gap > 0 && emptyLinesLeft > 0;
+                 --gap, --emptyLinesLeft)
+                out += emptyLine;
             QString line = QStringLiteral("|");
             for (int c = 0; c < columns; ++c) {
                 const Cell cell = row.value(c);
@@ -353,7 +369,7 @@ constexpr double kMaxPageUnits = 2000 * kReportUnitsPerMm;
 constexpr double kMaxCoordinate = 4 * kMaxPageUnits;
 constexpr double kMaxPointSize = 1000;
 constexpr double kMaxPenWidth = 1000;
-constexpr int kMaxColumns = 1024; // columns of a band (a results table has 13)
+constexpr int kMaxColumns = 64; // columns of a band (a results table has 13)
 
 bool pageSizeSound(const QSizeF& size) {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 1 &&
