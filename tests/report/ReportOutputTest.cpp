@@ -152,6 +152,7 @@ TEST(ReportOutput, PreparedReportWithImpossibleSizesIsRefused) {
         {"text box NaN", [&](PreparedReport& r) { r.pages[0].texts[0].box.setX(nan); }},
         {"frame box huge", [](PreparedReport& r) { r.pages[0].frames[0].box.setWidth(1e300); }},
         {"column negative", [](PreparedReport& r) { r.pages[0].texts[0].column = -1; }},
+        {"65th column", [](PreparedReport& r) { r.pages[0].texts[0].column = 64; }},
         {"line negative", [](PreparedReport& r) { r.pages[0].texts[0].lineInCell = -2; }},
         {"band negative", [](PreparedReport& r) { r.pages[0].texts[0].bandIndex = -3; }},
         {"shape pen NaN",
