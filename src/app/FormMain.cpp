@@ -7,6 +7,7 @@
 #include "app/StatisticsPage.h"
 #include "app/Status.h"
 #include "app/StatusBarPanels.h"
+#include "core/ControlText.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/UserFolders.h"
@@ -197,7 +198,7 @@ QAction* TForm1::newAction(const char* name, const char* langKey, int image, boo
         a->setIcon(ImageList1::icon(image));
     if (hinted) {
         a->setStatusTip(a->text());
-        a->setToolTip(a->text());
+        a->setToolTip(PlainTextAsRichText(a->text()));
     }
     addAction(a); // short-cuts work wherever the focus is in the window
     actions_.insert(a->objectName(), a);
@@ -224,11 +225,11 @@ void TForm1::buildActions() {
     ActionEEPROMRead = newAction("ActionEEPROMRead", "EEPROMRead", ImageList1::GaugeRead, false);
     ActionUndo = newAction("ActionUndo", "Undo", -1, false);
     ActionUndo->setStatusTip(designText("UndoHint"));
-    ActionUndo->setToolTip(designText("UndoHint"));
+    ActionUndo->setToolTip(PlainTextAsRichText(designText("UndoHint")));
     ActionUndo->setEnabled(false);
     ActionRedo = newAction("ActionRedo", "Redo", -1, false);
     ActionRedo->setStatusTip(designText("RedoHint"));
-    ActionRedo->setToolTip(designText("RedoHint"));
+    ActionRedo->setToolTip(PlainTextAsRichText(designText("RedoHint")));
     ActionRedo->setEnabled(false);
     // The desktop's usual keys where the design gives these commands none (a memo with the focus
     // keeps Ctrl+Z and Ctrl+Y for its own typing).
@@ -822,7 +823,7 @@ void TForm1::applyMenuFillText(const MenuFillText& t) {
     }
     if (t.property == MenuFillProperty::Hint) {
         target->setStatusTip(t.text);
-        target->setToolTip(t.text);
+        target->setToolTip(PlainTextAsRichText(t.text)); // language files come from anyone
     } else {
         setItemCaption(target, t.text);
     }

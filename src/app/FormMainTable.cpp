@@ -5,6 +5,7 @@
 
 #include "app/StatusBarPanels.h"
 
+#include "core/ControlText.h"
 #include "core/Paths.h"
 #include "lang/LangFiles.h"
 #include "project/ProjectBoxes.h"
@@ -107,9 +108,9 @@ void TForm1::refreshUndoHints() {
     const QString undoHint = undo_.UndoHintText();
     const QString redoHint = undo_.RedoHintText();
     ActionUndo->setStatusTip(undoHint);
-    ActionUndo->setToolTip(undoHint);
+    ActionUndo->setToolTip(PlainTextAsRichText(undoHint));
     ActionRedo->setStatusTip(redoHint);
-    ActionRedo->setToolTip(redoHint);
+    ActionRedo->setToolTip(PlainTextAsRichText(redoHint));
 }
 
 void TForm1::ActionUndoExecute() {

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <exception>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TalvoApplication::TalvoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -32,7 +34,9 @@ bool TalvoApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowException(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, QString(), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.exec();
 }
 
@@ -71,6 +75,28 @@ void ApplyVisualStyle(QApplication& app) {
     app.setPalette(p);
 }
 
+namespace {
+// Only the user or root may have put a scenario there: a build's relative candidate can land in
+// a folder other people write to. The file and its folder are owned by the user or root and
+// writable by nobody else (a sticky folder keeps the user's own file the user's).
+bool scenarioTrusted(const QString& path) {
+    const auto sound = [](const QByteArray& name, bool folder) {
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
+            return false;
+        if (folder && (st.st_mode & S_ISVTX))
+            return true;
+        const bool owned = st.st_uid == ::geteuid() || st.st_uid == 0;
+        const bool othersWrite =
+            (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid());
+        return owned && !othersWrite;
+    };
+    const QString file = QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
+    return !file.isEmpty() && sound(QFile::encodeName(file), false) &&
+           sound(QFile::encodeName(QFileInfo(file).path()), true);
+}
+} // namespace
+
 QString demoLibraryBeside(const QString& executableDir, QString* scenario) {
     // The build tree keeps the simulator beside the program; an installed (or unpacked) tree keeps it
     // in ../lib/talvosb7 with its scenario.
@@ -84,7 +110,7 @@ QString demoLibraryBeside(const QString& executableDir, QString* scenario) {
                                      dir + QStringLiteral("/../../../tools/simulator/demo.scenario")};
         scenario->clear();
         for (const QString& candidate : scenarios) {
-            if (QFileInfo::exists(QDir::cleanPath(candidate))) {
+            if (QFileInfo::exists(QDir::cleanPath(candidate)) && scenarioTrusted(candidate)) {
                 *scenario = QDir::cleanPath(candidate);
                 break;
             }
@@ -94,21 +120,17 @@ QString demoLibraryBeside(const QString& executableDir, QString* scenario) {
     return QString();
 }
 
-namespace {
-// "--demo": the program talks to the simulated instrument found relative to the executable (a
-// scenario already named in the environment is kept).
-void applyDemoOption(const QStringList& arguments) {
+void ApplyDemoOption(const QStringList& arguments, const QString& executableDir) {
     if (!arguments.mid(1).contains(QStringLiteral("--demo")))
         return;
     QString scenario;
-    const QString library = demoLibraryBeside(QCoreApplication::applicationDirPath(), &scenario);
+    const QString library = demoLibraryBeside(executableDir, &scenario);
     if (library.isEmpty())
         return;
     qputenv("TALVOSB7_USB_LIBRARY", QFile::encodeName(library));
-    if (!scenario.isEmpty() && qEnvironmentVariableIsEmpty("TALVOSB7_SIM_SCENARIO"))
-        qputenv("TALVOSB7_SIM_SCENARIO", QFile::encodeName(scenario));
+    if (!scenario.isEmpty())
+        qputenv("TALVOSB7_SIM_DEMO_SCENARIO", QFile::encodeName(scenario));
 }
-} // namespace
 
 std::optional<QString> ProgramInfoText(const QStringList& arguments) {
     // Only these questions are answered here: every other argument (Qt's own -platform, -style
@@ -161,7 +183,7 @@ int RunProgram(int argc, char** argv, const std::function<void(TForm1&)>& before
     }
     TalvoApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvosb7"));
-    applyDemoOption(QCoreApplication::arguments());
+    ApplyDemoOption(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
     try {
         // Until the language texts are there, the title is the executable's name.
         ApplicationTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

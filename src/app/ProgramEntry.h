@@ -36,3 +36,8 @@ int RunProgram(int argc, char** argv, const std::function<void(TForm1&)>& before
 // The simulated instrument of "--demo" relative to the program's folder: the library path (empty
 // when there is none) and its demonstration scenario in `scenario` (empty when none was found).
 QString demoLibraryBeside(const QString& executableDir, QString* scenario);
+// "--demo" among `arguments`: the program talks to the simulated instrument found from
+// executableDir (TALVOSB7_USB_LIBRARY). Its scenario goes in TALVOSB7_SIM_DEMO_SCENARIO, not in the
+// user's TALVOSB7_SIM_SCENARIO (which, when set, the simulator still prefers): the simulator
+// honours a trace file only in a scenario the user named.
+void ApplyDemoOption(const QStringList& arguments, const QString& executableDir);

@@ -1,6 +1,7 @@
 #include "app/ReportPreview.h"
 
 #include "app/ImageList.h"
+#include "core/ControlText.h"
 #include "core/Paths.h"
 #include "core/Prompter.h"
 #include "report/ReportPainter.h"
@@ -199,7 +200,7 @@ ReportPreview::ReportPreview(PreparedReport report, Prompter& prompter, QWidget*
     const auto add = [&](const char* name, const char* key, auto slot) {
         QAction* action = toolBar_->addAction(ReportText(key), this, slot);
         action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(ReportText(key));
+        action->setToolTip(PlainTextAsRichText(ReportText(key)));
         return action;
     };
     // Pictures for the file commands and the find arrows, their names as tool tips, so that the
@@ -234,7 +235,7 @@ ReportPreview::ReportPreview(PreparedReport report, Prompter& prompter, QWidget*
 
     zoomBox_ = new QComboBox(toolBar_);
     zoomBox_->setObjectName(QStringLiteral("btnZoom"));
-    zoomBox_->setToolTip(ReportText("Zoom"));
+    zoomBox_->setToolTip(PlainTextAsRichText(ReportText("Zoom")));
     zoomBox_->addItem(ReportText("WholePage"));
     zoomBox_->addItem(ReportText("PageWidth"));
     for (const int percent : {25, 50, 75, 100, 150, 200})
@@ -491,8 +492,10 @@ bool ReportPreview::askOptions(ExportKind kind, ReportExportOptions& options) {
     from->setRange(1, std::max(1, report_.pageCount()));
     to->setRange(1, std::max(1, report_.pageCount()));
     to->setValue(report_.pageCount());
-    form->addRow(
-        new QLabel(ReportText("AllPages") + QStringLiteral(": ") + QString::number(report_.pageCount())));
+    auto* allPages = new QLabel(&dialog);
+    allPages->setTextFormat(Qt::PlainText);
+    allPages->setText(ReportText("AllPages") + QStringLiteral(": ") + QString::number(report_.pageCount()));
+    form->addRow(allPages);
     form->addRow(ReportText("FromPage"), from);
     form->addRow(ReportText("ToPage"), to);
     QSpinBox* dpi = nullptr;

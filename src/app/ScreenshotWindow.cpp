@@ -1,5 +1,6 @@
 #include "app/ScreenshotWindow.h"
 
+#include "core/ControlText.h"
 #include "core/Paths.h"
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
@@ -48,6 +49,7 @@ TfrmScreenshot::TfrmScreenshot(QWidget* owner, Prompter& prompter, StatusSink& s
     DeviceScreenShot2x128x64Image->setGeometry(kImageLeft, kImageTop, 2 * kScreenPixelsWidth,
                                                2 * kScreenPixelsHeight);
     lblFileName = new QLabel(this);
+    lblFileName->setTextFormat(Qt::PlainText);
     QFont small = lblFileName->font();
     small.setPixelSize(7);
     lblFileName->setFont(small);
@@ -189,7 +191,7 @@ void TfrmScreenshot::RenderScreenImage() {
 }
 
 void TfrmScreenshot::ShowScreenFileName(const QString& path) {
-    lblFileName->setToolTip(path);
+    lblFileName->setToolTip(PlainTextAsRichText(path));
     const QFontMetrics metrics(lblFileName->font());
     const QString text =
         ShortenPathLabel(path, options_.doubleSize ? 20 : 10, width() - 6,

@@ -1,9 +1,9 @@
 #include "app/StatisticsPage.h"
 
+#include "core/ControlText.h"
 #include "core/Messages.h"
-#include "core/SafeFile.h"
-
 #include "core/Prompter.h"
+#include "core/SafeFile.h"
 #include "core/StatusSink.h"
 #include "lang/LangFiles.h"
 #include "project/Workspace.h"
@@ -93,7 +93,9 @@ StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompte
                                StatusSink& status, QWidget* parent)
     : QWidget(parent), grid_(grid), prompter_(prompter), status_(status) {
     setObjectName(QStringLiteral("TabSheetStat"));
+    // Labels and tips show language-file texts: as text, never as markup.
     scope_ = new QLabel(this);
+    scope_->setTextFormat(Qt::PlainText);
     scope_->setObjectName(QStringLiteral("LabelStatScope"));
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("StringGridStat"));
@@ -103,6 +105,7 @@ StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompte
     table_->verticalHeader()->setDefaultSectionSize(18);
     table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     formulas_ = new QLabel(this);
+    formulas_->setTextFormat(Qt::PlainText);
     formulas_->setObjectName(QStringLiteral("LabelStatFormulas"));
     formulas_->setWordWrap(true);
     formulas_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -152,7 +155,7 @@ StatisticsPage::~StatisticsPage() = default;
 void StatisticsPage::retranslate() {
     langCache.clear();
     formulas_->setText(lang("StatFormulas"));
-    table_->setToolTip(lang("StatFormulas"));
+    table_->setToolTip(PlainTextAsRichText(lang("StatFormulas")));
     schedule();
 }
 
@@ -276,7 +279,7 @@ QString StatisticsPage::unitTitle() const {
 void StatisticsPage::fillHistogram(const QList<double>& values, StrengthUnit unit) {
     QChart* chart = histogramView_->chart();
     clearChart(chart);
-    chart->setTitle(lang("StatHistogram"));
+    chart->setTitle(lang("StatHistogram").toHtmlEscaped());
     chart->legend()->hide();
     const StrengthHistogram h = BuildHistogram(values);
     if (h.counts.isEmpty())
@@ -301,12 +304,12 @@ void StatisticsPage::fillHistogram(const QList<double>& values, StrengthUnit uni
     area->setBorderColor(QColor(0x2c, 0x4d, 0x75));
     chart->addSeries(area);
     auto* x = new QValueAxis;
-    x->setTitleText(unitTitle());
+    x->setTitleText(unitTitle().toHtmlEscaped());
     x->setRange(h.low, h.low + h.counts.size() * h.width);
     x->setTickCount(std::min(int(h.counts.size()), 10) + 1);
     x->setLabelFormat(unit == StrengthUnit::Mpa ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
     auto* y = new QValueAxis;
-    y->setTitleText(lang("StatCount"));
+    y->setTitleText(lang("StatCount").toHtmlEscaped());
     // Counts are whole numbers: ticks at whole steps of 1, 2, 5, 10, 20, ... from 0, at most ten.
     const int step = CountAxisStep(top);
     y->setRange(0, double((top + step - 1) / step * step));
@@ -337,7 +340,7 @@ void StatisticsPage::fillHistogram(const QList<double>& values, StrengthUnit uni
 void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int firstRow, StrengthUnit unit) {
     QChart* chart = byResultView_->chart();
     clearChart(chart);
-    chart->setTitle(lang("StatByResult"));
+    chart->setTitle(lang("StatByResult").toHtmlEscaped());
     const QList<MaterialPoints> materials = PointsByMaterial(samples, firstRow, unit);
     const StrengthGroupStats& all = stats_.first();
     if (all.n == 0) {
@@ -346,10 +349,10 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
     }
     chart->legend()->show();
     auto* x = new QValueAxis;
-    x->setTitleText(lang("StatResultNo"));
+    x->setTitleText(lang("StatResultNo").toHtmlEscaped());
     x->setLabelFormat(QStringLiteral("%d"));
     auto* y = new QValueAxis;
-    y->setTitleText(unitTitle());
+    y->setTitleText(unitTitle().toHtmlEscaped());
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     // Rows: a little room either side and ticks on whole steps of 1, 2 or 5 times a power of ten.
@@ -390,7 +393,9 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
         if (m.points.isEmpty())
             continue;
         auto* series = new QLineSeries;
-        series->setName(m.material.isEmpty() ? QStringLiteral("\"\"") : VisibleCellText(m.material));
+        // The chart draws names as HTML: a material's name is shown as it is, never as markup.
+        series->setName(m.material.isEmpty() ? QStringLiteral("&quot;&quot;")
+                                             : VisibleCellText(m.material).toHtmlEscaped());
         series->setPointsVisible(true);
         series->setMarkerSize(marker);
         chart->addSeries(series);
@@ -492,10 +497,11 @@ void StatisticsPage::showResultTip(const QPointF& viewPos) {
         QToolTip::hideText();
         return;
     }
-    QToolTip::showText(byResultView_->viewport()->mapToGlobal(viewPos.toPoint()),
-                       QStringLiteral("№ %1 (%2): %3 %4")
-                           .arg(grid_.Cells(0, row), VisibleCellText(sample.material),
-                                valueText(value, hoverUnit_),
-                                lang(hoverUnit_ == StrengthUnit::Mpa ? "StatUnitMpa" : "StatUnitKgf")),
-                       byResultView_);
+    QToolTip::showText(
+        byResultView_->viewport()->mapToGlobal(viewPos.toPoint()),
+        PlainTextAsRichText(QStringLiteral("№ %1 (%2): %3 %4")
+                                .arg(grid_.Cells(0, row), VisibleCellText(sample.material),
+                                     valueText(value, hoverUnit_),
+                                     lang(hoverUnit_ == StrengthUnit::Mpa ? "StatUnitMpa" : "StatUnitKgf"))),
+        byResultView_);
 }

@@ -5,8 +5,8 @@
 #include "project/InfoDialog.h"
 #include "screen/ScreenImage.h"
 
-#include <QDir>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +77,7 @@ QMessageBox::Icon toIcon(PromptIcon icon) {
 PromptButton WidgetPrompter::messageBox(const MessageBoxRequest& request) {
     QMessageBox box(owner_);
     box.setWindowTitle(request.caption.isEmpty() ? ApplicationTitle : request.caption);
+    box.setTextFormat(Qt::PlainText); // file names and texts from files, never markup
     box.setText(request.text);
     box.setIcon(toIcon(request.icon));
     box.setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,7 @@
 #include "device/DeviceCommands.h"
 
 #include "core/Clock.h"
+#include "core/ControlText.h"
 #include "core/Cp1251.h"
 #include "core/SafeFile.h"
 #include "core/StatusSink.h"
@@ -127,17 +128,7 @@ QString IdentityText(const QByteArray& identity) {
     // The instrument's bytes reach a terminal and the status line: a control character (a line
     // break, an escape sequence's ESC) is shown as \xHH instead of acting, and so is a backslash
     // (\x5C), so that the shown text tells exactly what arrived.
-    const QString text = cp1251ToUnicode(identity);
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c == QLatin1Char('\\'))
-            shown += QStringLiteral("\\x") +
-                     QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
+    return EscapeControlCharacters(cp1251ToUnicode(identity), {}, true);
 }
 
 ArchiveHeaderResult ReadArchiveHeader(UsbTransport& usb, StatusSink& status) {

@@ -20,9 +20,14 @@ void UsbLog::LogBegin(bool logUsbSwitch) {
 }
 
 void UsbLog::writeHeaderLocked() {
+    // The log names the user's projects: created for the user's eyes only, and an older log that
+    // others could read is closed to them.
+    constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kPrivate))
         return;
+    if (file.permissions() & ~(kPrivate | QFileDevice::ReadUser | QFileDevice::WriteUser))
+        file.setPermissions(kPrivate);
     const QString header = QStringLiteral("\r\n========== ") +
                            clock_.now().date().toString(QStringLiteral("dd.MM.yyyy")) +
                            QStringLiteral(" ==========\r\n");

@@ -26,7 +26,9 @@ QFont panelFont() {
 }
 
 QLabel* panel(QWidget* parent, const QRect& geometry, const QString& text, bool lowered) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // texts of a language file
+    label->setText(text);
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(panelFont());
@@ -41,7 +43,9 @@ TfrmInfo::TfrmInfo(unsigned readCount, unsigned addedCount, unsigned matchCount,
     setFixedSize(185, 143);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Label1 = new QLabel(Msg(kBreakChip), this);
+    Label1 = new QLabel(this);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setText(Msg(kBreakChip));
     // As high as a line of the font (the design's 13 pixels cut larger fonts off).
     Label1->setGeometry(88, 4, 81, std::clamp(Label1->sizeHint().height(), 13, 24));
     Label1->setAlignment(Qt::AlignCenter);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,7 +92,22 @@ QString WorkspaceBaseFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && isFolder(runtime))
         return withSlash(canonicalOr(runtime)) + QStringLiteral("talvosb7/");
-    return temporaryFolder() + QStringLiteral("talvosb7-%1/").arg(::geteuid());
+    const QString temp = temporaryFolder();
+    const QString fixed = temp + QStringLiteral("talvosb7-%1/").arg(::geteuid());
+    if (PreparePrivateBase(fixed))
+        return fixed;
+    // Someone else took the fixed name in the shared temporary folder: a private folder in the
+    // user's cache, else a fresh name of our own there (kept for the rest of the run).
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && PreparePrivateBase(withSlash(cache) + QStringLiteral("talvosb7/")))
+        return withSlash(cache) + QStringLiteral("talvosb7/");
+    static QString fresh;
+    if (fresh.startsWith(temp) && PreparePrivateBase(fresh))
+        return fresh;
+    QByteArray name = QFile::encodeName(temp + QStringLiteral("talvosb7-%1-XXXXXX").arg(::geteuid()));
+    if (::mkdtemp(name.data()) != nullptr) // mode 0700
+        return fresh = withSlash(QFile::decodeName(name));
+    return fixed; // refused again by PreparePrivateBase: no workspace
 }
 
 bool PreparePrivateBase(const QString& base) {

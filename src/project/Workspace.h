@@ -31,7 +31,9 @@ inline constexpr const char* kWorkspaceLockName = "TalvoSB7.lock";
 
 // The per-user folder the workspaces go into, with a trailing "/": $XDG_RUNTIME_DIR/talvosb7/
 // when that variable names a folder, else <temp>/talvosb7-<uid>/ (temp: the temporary folder, or
-// "/tmp/" when it is missing or is the program folder).
+// "/tmp/" when it is missing or is the program folder). When another user holds that name (or a
+// link stands there), the user's cache folder talvosb7/ (~/.cache/talvosb7/), else a fresh
+// <temp>/talvosb7-<uid>-XXXXXX/; these are made private on the way.
 QString WorkspaceBaseFolder();
 // Creates the base with mode 0700 when missing and makes sure it is private: false (no workspace)
 // when it is a symbolic link, not a folder, or owned by another user; a folder of ours that

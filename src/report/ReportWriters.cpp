@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@
 namespace {
 
 constexpr int kPdfDpi = 600;
+// The largest picture of a page: 32767 pixels a side (the painter's limit), 2^28 pixels (1 GiB).
+constexpr double kMaxImageSide = 32767;
+constexpr double kMaxImagePixels = double(1 << 28);
 
 // Writes one file through the safe writer: put in place only when `write` and every write,
 // the sync and the rename succeeded.
@@ -126,7 +130,13 @@ QImage RenderReportPage(const PreparedReport& report, int page, double dpi) {
     if (page < 0 || page >= report.pageCount())
         return {};
     const QSizeF size = report.pages.at(page).size * (dpi / kReportUnitsPerInch);
+    // No picture of a size that cannot be converted or allocated (a damaged size, a huge dpi).
+    if (!(size.width() < kMaxImageSide && size.height() < kMaxImageSide) ||
+        std::max(1.0, size.width()) * std::max(1.0, size.height()) > kMaxImagePixels)
+        return {};
     QImage image(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
     const int dpm = qRound(dpi / 0.0254);
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
@@ -186,6 +196,10 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
     std::vector<std::unique_ptr<SafeFile>> staged;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const QImage image = RenderReportPage(report, pages.at(i), dpi);
+        if (image.isNull()) {
+            result.error = QStringLiteral("page %1 is too large for a picture").arg(pages.at(i) + 1);
+            return result; // nothing was put in place: every older picture stays
+        }
         auto file = std::make_unique<SafeFile>(names.at(i));
         bool written = file->open(QIODevice::WriteOnly);
         if (written) {
@@ -229,6 +243,12 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
 
 namespace {
 
+// Plain text of a page whose texts came from a file: a column is never padded wider than
+// kMaxCellWidth characters, and a page has at most kMaxEmptyLines empty table lines, so that the
+// text stays in proportion to the report.
+constexpr int kMaxCellWidth = 1000;
+constexpr int kMaxEmptyLines = 1000;
+
 QString centred(const QString& text, int width, int align) {
     const int space = std::max(0, width - int(text.size()));
     if (align == 0)
@@ -270,17 +290,16 @@ QString pageText(const ReportPage& page) {
     for (const auto& row : std::as_const(table))
         for (auto c = row.begin(); c != row.end(); ++c)
             for (const QString& line : c.value().lines)
-                widths[c.key()] = std::max(widths[c.key()], int(line.size()));
+                widths[c.key()] = std::min(kMaxCellWidth, std::max(widths[c.key()], int(line.size())));
     int tableWidth = 1;
     for (const int w : std::as_const(widths))
         tableWidth += w + 3;
 
     QString out;
+    // The title's lines as numbered (a layout leaves no gaps in a title).
     for (const auto& band : std::as_const(titleLines)) {
-        const int first = band.isEmpty() ? 0 : band.firstKey();
-        const int last = band.isEmpty() ? -1 : band.lastKey();
-        for (int l = first; l <= last; ++l) {
-            QString line = centred(band.value(l), tableWidth, 1);
+        for (const QString& text : band) {
+            QString line = centred(text, tableWidth, 1);
             while (line.endsWith(QLatin1Char(' ')))
                 line.chop(1);
             out += line + QLatin1Char('\n');
@@ -292,14 +311,24 @@ QString pageText(const ReportPage& page) {
     rule += QLatin1Char('\n');
     if (columns > 0)
         out += rule;
+    // A row's line numbers may skip some (a row continued from the page before): those stay empty
+    // lines, as many as a page could hold at most.
+    QString emptyLine = QStringLiteral("|");
+    for (const int w : std::as_const(widths))
+        emptyLine += QString(w + 2, QLatin1Char(' ')) + QLatin1Char('|');
+    emptyLine += QLatin1Char('\n');
+    int emptyLinesLeft = kMaxEmptyLines;
     for (const auto& row : std::as_const(table)) {
-        int first = INT_MAX, last = INT_MIN;
+        QList<int> lines; // the line numbers of the row's cells, in order
         for (const Cell& cell : row)
-            if (!cell.lines.isEmpty()) {
-                first = std::min(first, cell.lines.firstKey());
-                last = std::max(last, cell.lines.lastKey());
-            }
-        for (int l = first; l <= last; ++l) {
+            lines += cell.lines.keys();
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const int l = lines[i];
+            for (int gap = i > 0 ? l - lines[i - 1] - 1 : 0; gap > 0 && emptyLinesLeft > 0;
+                 --gap, --emptyLinesLeft)
+                out += emptyLine;
             QString line = QStringLiteral("|");
             for (int c = 0; c < columns; ++c) {
                 const Cell cell = row.value(c);
@@ -342,6 +371,27 @@ namespace {
 constexpr char kMagic[] = "TalvoReport";
 // Version 2 adds the shapes of figures; version 1 files (no shapes) are still read.
 constexpr quint32 kFormatVersion = 2;
+
+// A prepared report may come from someone else: sizes outside what the layout ever makes are
+// damage. Two metres a side is more than any paper (A0 is 1189 mm); boxes may reach past the
+// paper a little but not by kilometres; pens and fonts stay below a few centimetres.
+constexpr double kMaxPageUnits = 2000 * kReportUnitsPerMm;
+constexpr double kMaxCoordinate = 4 * kMaxPageUnits;
+constexpr double kMaxPointSize = 1000;
+constexpr double kMaxPenWidth = 1000;
+constexpr int kMaxColumns = 64; // columns of a band (a results table has 13)
+
+bool pageSizeSound(const QSizeF& size) {
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 1 &&
+           size.height() >= 1 && size.width() <= kMaxPageUnits && size.height() <= kMaxPageUnits;
+}
+
+bool boxSound(const QRectF& box) {
+    for (const double v : {box.x(), box.y(), box.width(), box.height()})
+        if (!std::isfinite(v) || std::abs(v) > kMaxCoordinate)
+            return false;
+    return true;
+}
 } // namespace
 
 bool WritePreparedReport(const PreparedReport& report, QIODevice* device) {
@@ -382,6 +432,8 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
     for (quint32 i = 0; i < fontCount && in.status() == QDataStream::Ok; ++i) {
         ReportFont font;
         in >> font.family >> font.pointSize >> font.bold;
+        if (!(font.pointSize > 0 && font.pointSize <= kMaxPointSize))
+            return false;
         loaded.fonts.append(font);
     }
     in >> pageCount;
@@ -396,7 +448,7 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
         if (version >= 2)
             in >> shapes;
         const qint64 left = device->size() - device->pos();
-        if (in.status() != QDataStream::Ok ||
+        if (in.status() != QDataStream::Ok || !pageSizeSound(page.size) ||
             qint64(texts) * 40 + qint64(frames) * 33 + qint64(shapes) * 50 > left)
             return false;
         for (quint32 i = 0; i < texts && in.status() == QDataStream::Ok; ++i) {
@@ -406,7 +458,9 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             qint32 bandIndex = 0;
             qint16 column = 0, line = 0;
             in >> run.box >> run.text >> font >> align >> band >> bandIndex >> column >> line;
-            if (font >= loaded.fonts.size() || band > quint8(ReportBandKind::Figure) || align > 2)
+            // Band, column and line numbers count from 0 (the text output builds its table on them).
+            if (font >= loaded.fonts.size() || band > quint8(ReportBandKind::Figure) || align > 2 ||
+                !boxSound(run.box) || bandIndex < 0 || column < 0 || column >= kMaxColumns || line < 0)
                 return false;
             run.font = font;
             run.hAlign = align;
@@ -420,6 +474,8 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             ReportFrame frame;
             quint8 sides = 0;
             in >> frame.box >> sides;
+            if (!boxSound(frame.box))
+                return false;
             frame.sides = sides;
             page.frames.append(frame);
         }
@@ -428,7 +484,8 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
             quint8 kind = 0;
             quint32 pen = 0, fill = 0;
             in >> kind >> shape.box >> pen >> shape.penWidth >> shape.dashed >> fill;
-            if (kind > quint8(ReportShape::Kind::Ellipse))
+            if (kind > quint8(ReportShape::Kind::Ellipse) || !boxSound(shape.box) ||
+                !(shape.penWidth >= 0 && shape.penWidth <= kMaxPenWidth))
                 return false;
             shape.kind = ReportShape::Kind(kind);
             shape.pen = pen;

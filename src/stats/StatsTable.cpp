@@ -71,7 +71,21 @@ QString StatsPlainText(const StatsTableText& table) {
 namespace {
 QByteArray jsonString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2); // the string without the array's brackets
+    // DEL and the C1 controls (a terminal acts on some) as \u escapes too, like the C0 ones.
+    QByteArray out;
+    for (qsizetype i = 1; i + 1 < array.size(); ++i) { // the string without the array's brackets
+        const auto b = static_cast<unsigned char>(array[i]);
+        const auto next = i + 2 < array.size() ? static_cast<unsigned char>(array[i + 1]) : 0;
+        if (b == 0x7F) {
+            out += "\\u007f";
+        } else if (b == 0xC2 && next >= 0x80 && next < 0xA0) {
+            out += "\\u00" + QByteArray::number(next, 16);
+            ++i;
+        } else {
+            out += char(b);
+        }
+    }
+    return out;
 }
 
 QByteArray jsonNumber(const std::optional<double>& v) {

@@ -1,5 +1,6 @@
 #include "table/ResultGridModel.h"
 
+#include "core/ControlText.h"
 #include "table/GridText.h"
 
 #include <algorithm>
@@ -24,8 +25,11 @@ int ResultGridModel::columnCount(const QModelIndex& parent) const {
 QVariant ResultGridModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return VisibleCellText(grid_->Cells(index.column(), index.row() + 1));
+    // A tool tip is rich text when it looks like markup: a name from a file is shown as it is.
+    if (role == Qt::ToolTipRole)
+        return PlainTextAsRichText(VisibleCellText(grid_->Cells(index.column(), index.row() + 1)));
     return {};
 }
 

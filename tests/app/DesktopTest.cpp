@@ -21,6 +21,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Asked = ScriptedPrompter::Asked;
@@ -339,6 +343,58 @@ TEST(DemoOption, FindsTheSimulatorRelativeToTheProgram) {
     if (!bin.isEmpty() && QFileInfo::exists(bin + QStringLiteral("/libtalvosb7sim.so"))) {
         EXPECT_TRUE(QFileInfo::exists(bin + QStringLiteral("/demo.scenario")));
     }
+}
+
+// A scenario someone else could have written is not taken (its trace key would make the program
+// append to a file of that person's choosing).
+TEST(DemoOption, TakesOnlyAScenarioNobodyElseCanWrite) {
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    const QString lib = root.filePath(QStringLiteral("usr/lib/talvosb7"));
+    const QByteArray file = QFile::encodeName(lib + QStringLiteral("/demo.scenario"));
+    const QByteArray folder = QFile::encodeName(lib);
+    writeFileBytes(lib + QStringLiteral("/libtalvosb7sim.so"), "x");
+    writeFileBytes(lib + QStringLiteral("/demo.scenario"), "[device]\ntrace = /tmp/x\n");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool taken;
+    };
+    // chown works only for root: for anyone else the file stays the user's own.
+    const bool asRoot = ::geteuid() == 0;
+    const Case cases[] = {
+        {"own file, own folder", [&] { ::chmod(file, 0644), ::chmod(folder, 0755); }, true},
+        {"file writable by all", [&] { ::chmod(file, 0666); }, false},
+        {"folder writable by all", [&] { ::chmod(file, 0644), ::chmod(folder, 0777); }, false},
+        {"sticky folder writable by all", [&] { ::chmod(folder, 01777); }, true},
+        {"file of another user",
+         [&] {
+             ::chmod(folder, 0755);
+             if (::chown(file, 4242, 4242) != 0)
+                 return; // not root: the file stays the user's own
+         },
+         !asRoot},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        QString scenario;
+        EXPECT_FALSE(demoLibraryBeside(bin, &scenario).isEmpty()) << c.what;
+        EXPECT_EQ(!scenario.isEmpty(), c.taken) << c.what;
+    }
+
+    // A scenario taken is not passed as the user's own: the simulator ignores its trace key.
+    ASSERT_EQ(::chown(file, ::geteuid(), ::getegid()), 0);
+    ::chmod(file, 0644);
+    const QByteArray oldLibrary = qgetenv("TALVOSB7_USB_LIBRARY");
+    qunsetenv("TALVOSB7_SIM_SCENARIO");
+    ApplyDemoOption({QStringLiteral("talvosb7"), QStringLiteral("--demo")}, bin);
+    EXPECT_FALSE(qEnvironmentVariableIsSet("TALVOSB7_SIM_SCENARIO"));
+    EXPECT_EQ(qgetenv("TALVOSB7_SIM_DEMO_SCENARIO"), file);
+    qunsetenv("TALVOSB7_SIM_DEMO_SCENARIO");
+    if (oldLibrary.isNull())
+        qunsetenv("TALVOSB7_USB_LIBRARY");
+    else
+        qputenv("TALVOSB7_USB_LIBRARY", oldLibrary);
 }
 
 } // namespace

@@ -4,13 +4,17 @@
 #include "ProjectWindowFixture.h"
 
 #include <QChart>
+#include <algorithm>
+
 #include <QChartView>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>
 
+#include <QTextDocument>
 #include <cmath>
 
 namespace {
@@ -18,7 +22,7 @@ namespace {
 // Strength equal to the force (material group 2, 48 mm anchor, default curve, no slip).
 ResultRecord statsRecord(int number, const char* material, float force) {
     ResultRecord r = makeRecord(number);
-    WriteShortText(r.materialName, QString::fromLatin1(material), kRecordNameCapacity);
+    WriteShortText(r.materialName, QString::fromUtf8(material), kRecordNameCapacity);
     r.conditions = RecordBits::Anchor24x48 | (2 << RecordBits::MaterialGroupShift);
     r.a1 = 1.0f;
     r.force = force;
@@ -163,4 +167,44 @@ TEST_F(StatisticsPageTest, NoClassSaysWhyAndCountsAreWhole) {
     EXPECT_EQ(counts->tickInterval(), std::floor(counts->tickInterval()));
     EXPECT_EQ(counts->min(), 0.0);
     EXPECT_EQ(std::fmod(counts->max(), counts->tickInterval()), 0.0);
+}
+
+// Material names are text from files: the legend and the tool tips show them as they are, never
+// as markup (a name "<img src=...>" would make the page load that file).
+TEST_F(StatisticsPageTest, MaterialNamesAreShownAsTextNotMarkup) {
+    const char* const names[] = {"<h1>BIG</h1>", "a&amp;b", "x & <b>y</b>", "&lt;i&gt;"};
+    QList<ResultRecord> records;
+    for (int i = 0; i < int(std::size(names)); ++i)
+        records << statsRecord(i + 1, names[i], 20.0f + i);
+    start();
+    writeFileBytes(project(QStringLiteral("m.talvoprj")), projectFileBytes({}, records));
+    prompter.answerFile(project(QStringLiteral("m.talvoprj")));
+    form->ActionOpenExecute();
+    form->PageControl1->setCurrentWidget(form->TabSheetStat);
+    settle();
+
+    // What a rich-text place shows of a text.
+    const auto shown = [](const QString& text) {
+        if (!Qt::mightBeRichText(text))
+            return text;
+        QTextDocument document;
+        document.setHtml(text);
+        return document.toPlainText();
+    };
+    QStringList legend; // the texts of the chart as drawn (the chart takes them as HTML)
+    for (QGraphicsItem* item : page().byResultView()->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            legend << text->toPlainText();
+    const QAbstractItemModel* grid = form->StringGridOSView->model();
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        const QString name = QString::fromUtf8(names[i]);
+        // A long name may be cut short ("<h1>BI..."); drawn as markup it would not even begin so.
+        const bool inLegend = std::any_of(legend.begin(), legend.end(), [&](const QString& entry) {
+            return entry == name || (entry.endsWith(QLatin1String("...")) && entry.size() > 3 &&
+                                     name.startsWith(entry.chopped(3)));
+        });
+        EXPECT_TRUE(inLegend) << names[i] << " in " << legend.join(" | ").toStdString();
+        const QString tip = grid->data(grid->index(i, 3), Qt::ToolTipRole).toString();
+        EXPECT_EQ(shown(tip), name) << tip.toStdString();
+    }
 }

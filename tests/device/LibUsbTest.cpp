@@ -33,6 +33,24 @@ TEST(LibUSB, InitializeLoadsOnceAndLogsEachCall) {
                            QStringLiteral("=============================")}));
 }
 
+// The scenario's trace file is a file the process appends to: honoured for the scenario the user
+// named, ignored for the one --demo found beside the program.
+TEST(LibUSB, SimulatorTracesOnlyForTheUsersOwnScenario) {
+    for (const bool named : {false, true}) {
+        SimulatedInstrument sim{QString()};
+        const QString trace = sim.file(QStringLiteral("trace.txt"));
+        const QString scenario = sim.file(QStringLiteral("demo.scenario"));
+        writeFileBytes(scenario, "[device]\ntrace = " + QFile::encodeName(trace) + "\n");
+        qunsetenv("TALVOSB7_SIM_SCENARIO");
+        qputenv(named ? "TALVOSB7_SIM_SCENARIO" : "TALVOSB7_SIM_DEMO_SCENARIO", QFile::encodeName(scenario));
+        EXPECT_EQ(sim.usb->Initialize(), LibUSB::kLibraryReady);
+        EXPECT_EQ(sim.usb->FindDevice(sim.status), LibUSB::kDeviceFound);
+        sim.usb->Close();
+        qunsetenv("TALVOSB7_SIM_DEMO_SCENARIO");
+        EXPECT_EQ(QFile::exists(trace), named) << (named ? "named" : "found by --demo");
+    }
+}
+
 TEST(LibUSB, MissingOrIncompleteLibrary) {
     SimulatedInstrument sim{QString()};
     qputenv("TALVOSB7_USB_LIBRARY", QFile::encodeName(sim.file(QStringLiteral("no-such-lib.so"))));

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +39,27 @@ TEST(UsbLog, SwitchingOnCreatesTheFileWithAHeaderAndLinesFollow) {
     log.LogBegin(false);
     log.LogUSBWrite(QStringLiteral("dropped"));
     EXPECT_FALSE(fileText(log.filePath()).contains(QLatin1String("dropped")));
+}
+
+// The log names the user's projects: only the user may read it, whether it is new or an older log
+// others could read.
+TEST(UsbLog, TheFileIsTheUsersAlone) {
+    for (const bool existing : {false, true}) {
+        TempProgramDir dir;
+        FixedClock clock;
+        UsbLog log(UsbLogFilePath(), clock);
+        if (existing) {
+            writeFileBytes(log.filePath(), "old\r\n");
+            ASSERT_TRUE(
+                QFile::setPermissions(log.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        log.LogBegin(true);
+        log.LogUSBWrite(QStringLiteral("LibUsb WriteData(), 2 byte(s), OK (01 FE)"));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(log.filePath()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << (existing ? "existing" : "new");
+    }
 }
 
 TEST(UsbLog, CleanLineRemovesOuterBreaksAndBlanksInnerOnes) {

@@ -1,8 +1,8 @@
 // Runs every fuzz target over every file of its corpus (corpus/<target>/): the normal builds
 // replay what the fuzzer found without needing clang. A crash or a sanitizer report ends the run.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +16,7 @@ TALVO_FUZZ_TARGET(fuzz_material_file)
 TALVO_FUZZ_TARGET(fuzz_undo_snapshot)
 TALVO_FUZZ_TARGET(fuzz_sim_scenario)
 TALVO_FUZZ_TARGET(fuzz_device_replies)
+TALVO_FUZZ_TARGET(fuzz_prepared_report)
 
 namespace {
 struct Target {
@@ -23,15 +24,17 @@ struct Target {
     int (*run)(const uint8_t*, size_t);
 };
 const Target kTargets[] = {
-    {"fuzz_project_file", fuzz_project_file},   {"fuzz_comment_block", fuzz_comment_block},
-    {"fuzz_settings_ini", fuzz_settings_ini},   {"fuzz_language_file", fuzz_language_file},
-    {"fuzz_material_file", fuzz_material_file}, {"fuzz_undo_snapshot", fuzz_undo_snapshot},
-    {"fuzz_sim_scenario", fuzz_sim_scenario},   {"fuzz_device_replies", fuzz_device_replies},
+    {"fuzz_project_file", fuzz_project_file},       {"fuzz_comment_block", fuzz_comment_block},
+    {"fuzz_settings_ini", fuzz_settings_ini},       {"fuzz_language_file", fuzz_language_file},
+    {"fuzz_material_file", fuzz_material_file},     {"fuzz_undo_snapshot", fuzz_undo_snapshot},
+    {"fuzz_sim_scenario", fuzz_sim_scenario},       {"fuzz_device_replies", fuzz_device_replies},
+    {"fuzz_prepared_report", fuzz_prepared_report},
 };
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A GUI application: the prepared-report target draws pages (fonts need one).
+    QGuiApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: talvo_fuzz_replay CORPUS_FOLDER\n");
         return 2;

@@ -45,6 +45,26 @@ done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+
+# Hardened as Debian builds its packages: full RELRO (-z relro -z now) everywhere, and the
+# programs call the stack protector's and _FORTIFY_SOURCE's checked functions (readelf comes with
+# binutils, which every build has).
+if command -v readelf >/dev/null; then
+    for f in usr/bin/talvosb7 usr/bin/talvosb7-cli usr/lib/talvosb7/libtalvosb7sim.so; do
+        headers=$(readelf -lW "$root/$f")
+        dynamic=$(readelf -dW "$root/$f")
+        grep -q GNU_RELRO <<<"$headers" || { echo "FAIL: $f has no RELRO"; exit 1; }
+        grep -qE '\(BIND_NOW\)|\(FLAGS(_1)?\).*\bNOW\b' <<<"$dynamic" ||
+            { echo "FAIL: $f is not linked with -z now"; exit 1; }
+    done
+    for f in usr/bin/talvosb7 usr/bin/talvosb7-cli; do
+        symbols=$(readelf --dyn-syms -W "$root/$f")
+        grep -q '__stack_chk_fail' <<<"$symbols" || { echo "FAIL: $f has no stack protector"; exit 1; }
+        checked=$(grep -oE '__[a-z0-9_]+_chk\b' <<<"$symbols" | grep -v '__stack_chk' || true)
+        [ -n "$checked" ] || { echo "FAIL: $f was not built with _FORTIFY_SOURCE"; exit 1; }
+    done
+    echo "hardening: full RELRO, stack protector and _FORTIFY_SOURCE"
+fi
 grep -q 'TAG+="uaccess"' "$root/lib/udev/rules.d/70-talvosb7.rules"
 ! grep -q 'MODE=' "$root/lib/udev/rules.d/70-talvosb7.rules"
 if command -v desktop-file-validate >/dev/null; then

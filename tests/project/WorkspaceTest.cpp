@@ -153,7 +153,9 @@ TEST_F(WorkspaceTest, MergeNeverAppendsToAReleasedWorkspace) {
 }
 
 // The workspaces of one user live in a folder only that user may enter; a base that is a link or
-// belongs to someone else is refused (no workspace, so no project), and nothing is written there.
+// belongs to someone else is refused, and nothing is written there. Another user who takes the
+// fixed name first does not deny the workspace: it goes into a private folder of the user's cache,
+// else into a fresh private folder of the temporary folder.
 TEST_F(WorkspaceTest, TheBaseIsPrivateAndALinkOrAForeignBaseIsRefused) {
     EnsureWorkspace(prompter_, clock_);
     ASSERT_EQ(WorkspaceDir, candidate(0));
@@ -167,27 +169,42 @@ TEST_F(WorkspaceTest, TheBaseIsPrivateAndALinkOrAForeignBaseIsRefused) {
     EXPECT_EQ(modeOf(base()), 0700);
     RemoveWorkspace();
 
-    // A link planted in the base's place: refused, its target untouched.
+    // A link planted in the base's place: refused, its target untouched; the cache takes over.
+    const QString cache = QFileInfo(temp_.path()).canonicalFilePath() + QStringLiteral("/cache");
+    const QString cacheBase = cache + QStringLiteral("/talvosb7");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     ASSERT_TRUE(QDir(base()).removeRecursively());
     const QString target = joinPath(temp_.path(), QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(target));
     ASSERT_TRUE(QFile::link(target, QDir::cleanPath(base())));
     EnsureWorkspace(prompter_, clock_);
-    EXPECT_TRUE(WorkspaceDir.isEmpty());
+    EXPECT_EQ(WorkspaceDir, cacheBase + QStringLiteral("/TalvoSB7_0"));
+    EXPECT_EQ(modeOf(cacheBase), 0700);
     EXPECT_TRUE(QDir(target).isEmpty());
-    prompter_.answer(PromptButton::Ok);
-    EXPECT_FALSE(CreateProjectFile(project(QStringLiteral("a.talvoprj")), prompter_, clock_));
-    EXPECT_EQ(prompter_.asked().last().text, Msg(MsgNoTempFolder));
+    EXPECT_TRUE(CreateProjectFile(project(QStringLiteral("a.talvoprj")), prompter_, clock_));
+    RemoveWorkspace();
+
+    // The cache's folder taken too: a fresh folder of the user's own in the temporary folder.
+    ASSERT_TRUE(QDir(cacheBase).removeRecursively());
+    ASSERT_TRUE(QFile::link(target, cacheBase));
+    EnsureWorkspace(prompter_, clock_);
+    const QString fresh = QFileInfo(WorkspaceDir).path();
+    EXPECT_TRUE(fresh.startsWith(QDir::cleanPath(base()) + QLatin1Char('-'))) << fresh.toStdString();
+    EXPECT_EQ(modeOf(fresh), 0700);
+    EXPECT_TRUE(QDir(target).isEmpty());
+    RemoveWorkspace();
+    QFile::remove(cacheBase);
     QFile::remove(QDir::cleanPath(base()));
 
-    // Owned by another user (only root can hand a folder over).
+    // Owned by another user (only root can hand a folder over): nothing written there.
     if (::geteuid() == 0) {
         ASSERT_TRUE(QDir().mkpath(base()));
         ASSERT_EQ(::chown(QFile::encodeName(QDir::cleanPath(base())).constData(), 65534, 65534), 0);
         EnsureWorkspace(prompter_, clock_);
-        EXPECT_TRUE(WorkspaceDir.isEmpty());
+        EXPECT_EQ(WorkspaceDir, cacheBase + QStringLiteral("/TalvoSB7_0"));
         EXPECT_TRUE(QDir(base()).isEmpty());
     }
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(WorkspaceTest, TheRuntimeFolderIsPreferred) {

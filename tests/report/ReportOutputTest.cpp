@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 PreparedReport sampleReport(int rows) {
@@ -132,6 +135,66 @@ TEST(ReportOutput, PreparedReportLoadsBackPageForPage) {
         EXPECT_FALSE(ReadPreparedReport(&buffer, target));
         EXPECT_EQ(target, loaded);
     }
+}
+
+// A prepared report may come from anyone: sizes that no layout makes (not a number, infinite,
+// negative, kilometres) are damage, never a picture size or a painter's coordinate; so are negative
+// band, column and line numbers (the text output's table is built on them).
+TEST(ReportOutput, PreparedReportWithImpossibleSizesIsRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(PreparedReport&)> damage;
+    };
+    const Case cases[] = {
+        {"page width NaN", [&](PreparedReport& r) { r.pages[0].size.setWidth(nan); }},
+        {"page height infinite", [&](PreparedReport& r) { r.pages[0].size.setHeight(inf); }},
+        {"page width zero", [](PreparedReport& r) { r.pages[0].size.setWidth(0); }},
+        {"page height negative", [](PreparedReport& r) { r.pages[0].size.setHeight(-794); }},
+        {"page a kilometre wide", [](PreparedReport& r) { r.pages[0].size.setWidth(3.8e6); }},
+        {"font size NaN", [&](PreparedReport& r) { r.fonts[0].pointSize = nan; }},
+        {"font size zero", [](PreparedReport& r) { r.fonts[0].pointSize = 0; }},
+        {"text box NaN", [&](PreparedReport& r) { r.pages[0].texts[0].box.setX(nan); }},
+        {"frame box huge", [](PreparedReport& r) { r.pages[0].frames[0].box.setWidth(1e300); }},
+        {"column negative", [](PreparedReport& r) { r.pages[0].texts[0].column = -1; }},
+        {"65th column", [](PreparedReport& r) { r.pages[0].texts[0].column = 64; }},
+        {"line negative", [](PreparedReport& r) { r.pages[0].texts[0].lineInCell = -2; }},
+        {"band negative", [](PreparedReport& r) { r.pages[0].texts[0].bandIndex = -3; }},
+        {"shape pen NaN",
+         [&](PreparedReport& r) {
+             ReportShape shape;
+             shape.penWidth = nan;
+             r.pages[0].shapes.append(shape);
+         }},
+    };
+    const PreparedReport sound = sampleReport(3);
+    ASSERT_FALSE(sound.pages[0].texts.isEmpty());
+    ASSERT_FALSE(sound.pages[0].frames.isEmpty());
+    for (const Case& c : cases) {
+        PreparedReport damaged = sound;
+        c.damage(damaged);
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        ASSERT_TRUE(WritePreparedReport(damaged, &buffer)) << c.what;
+        buffer.seek(0);
+        PreparedReport target;
+        EXPECT_FALSE(ReadPreparedReport(&buffer, target)) << c.what;
+        EXPECT_EQ(target, PreparedReport()) << c.what;
+    }
+
+    // A page too large for a picture at the asked resolution: no picture, no file, a clear error.
+    PreparedReport huge = sound;
+    huge.pages[0].size = QSizeF(5000, 5000);
+    EXPECT_TRUE(RenderReportPage(huge, 0, 600).isNull());
+    huge.pages[0].size.setWidth(nan);
+    EXPECT_TRUE(RenderReportPage(huge, 0, 96).isNull());
+    QTemporaryDir dir;
+    const ReportWriteResult images =
+        SaveReportImages(huge, dir.filePath("huge.png"), ReportImageFormat::Png, 96, {0, 0});
+    EXPECT_FALSE(images.ok);
+    EXPECT_TRUE(images.error.contains("too large")) << images.error.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST(ReportOutput, FailedWriteLeavesNoFile) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +102,24 @@ TEST(IniSettingsTest, WritesThroughKeepingOrderAndForeignLines) {
               QStringLiteral("/p/a"));
     EXPECT_EQ(f.ini.ReadSectionKeys(QStringLiteral("config")),
               (QStringList{QStringLiteral("langid"), QStringLiteral("Uses"), QStringLiteral("AutoWidth")}));
+}
+
+// The settings name the user's projects and folders: only the user may read them, whether the
+// file is new or an older one others could read.
+TEST(IniSettingsTest, TheFileIsTheUsersAlone) {
+    for (const bool existing : {false, true}) {
+        IniFile f;
+        if (existing) {
+            f.write("[Config]\nLangId=Eng\n");
+            ASSERT_TRUE(QFile::setPermissions(f.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        ASSERT_TRUE(f.ini.WriteString(QStringLiteral("Projects"), QStringLiteral("ProjectFile1"),
+                                      QStringLiteral("/home/u/site.talvoprj")));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(f.path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << (existing ? "existing" : "new");
+    }
 }
 
 TEST(IniSettingsTest, KeepsEncodingMarkAndLineEndsOnRewrite) {

@@ -3,6 +3,7 @@
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/DeviceSession.h"
 
+#include "core/ControlText.h"
 #include "core/Messages.h"
 #include "device/USBThread.h"
 #include "materials/MaterialFile.h"
@@ -27,7 +28,8 @@ const char* const kMaterialsHelp =
     "              computed afresh, as the program's \"To device\" does); a file whose\n"
     "              checksums do not match its content is refused (exit status 2)\n"
     "  show [FILE] prints the eight materials (name, A0, A1, A2, separated by tabs) from\n"
-    "              FILE, or from the instrument when no file is given\n"
+    "              FILE, or from the instrument when no file is given; a control\n"
+    "              character of a name (a TAB) is shown as \\xHH\n"
     "\n"
     "  --force         write: send a file whose checksums do not match all the same\n"
     "  --wait SECONDS  how long to wait for the instrument to appear on the USB bus\n"
@@ -113,7 +115,8 @@ QByteArray tableText(const MaterialParam& block) {
     QByteArray text;
     const QLocale c = QLocale::c();
     for (int k = 0; k < kMaterialCount; ++k) {
-        QString line = ReadShortText(block.names[k], kMaterialNameCapacity);
+        // A TAB or line break of a name would split the columns: every control character as \xHH.
+        QString line = EscapeControlCharacters(ReadShortText(block.names[k], kMaterialNameCapacity));
         for (int column = 0; column < 3; ++column)
             line += QLatin1Char('\t') + FormatCoefficient(block.coefficients[k][column], c);
         text += line.toUtf8() + '\n';

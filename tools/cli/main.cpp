@@ -2,6 +2,8 @@
 // subcommands of CliCommand.h.
 #include "tools/cli/CliCommand.h"
 
+#include "core/ControlText.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -55,7 +57,10 @@ std::span<const Command> cliCommands() {
     return kCommands;
 }
 
-bool writeOut(const QByteArray& bytes) {
+bool writeOut(const QByteArray& text) {
+    // Names and comments come from files of other people: no escape sequence of theirs reaches
+    // the terminal. TAB, CR and LF are the formats' own separators.
+    const QByteArray bytes = EscapeControlCharactersUtf8(text);
     if (!bytes.isEmpty() &&
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
         return false;
@@ -63,7 +68,7 @@ bool writeOut(const QByteArray& bytes) {
 }
 
 void writeErr(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = EscapeControlCharactersUtf8(text.toUtf8());
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }

@@ -223,9 +223,15 @@ SIM_EXPORT void usb_init(void) {
     if (s.trace)
         std::fclose(s.trace);
     s.trace = nullptr;
-    const char* path = std::getenv("TALVOSB7_SIM_SCENARIO");
+    // The user's scenario first; else the one the program's --demo found (TALVOSB7_SIM_DEMO_SCENARIO),
+    // whose trace key is ignored: only the user chooses a file this process appends to.
+    const char* userPath = std::getenv("TALVOSB7_SIM_SCENARIO");
+    const bool fromUser = userPath && *userPath;
+    const char* path = fromUser ? userPath : std::getenv("TALVOSB7_SIM_DEMO_SCENARIO");
     s = State();
     s.scenario = sim::loadScenario(path ? path : "");
+    if (!fromUser)
+        s.scenario.tracePath.clear();
     for (const std::string& w : s.scenario.warnings)
         std::fprintf(stderr, "talvosb7sim: %s%s\n", path ? "scenario " : "", w.c_str());
     const char* tracePath = std::getenv("TALVOSB7_SIM_TRACE");
