@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <cctype>
 #include <functional>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -175,13 +178,44 @@ TEST_P(FileFaults, EveryInjectedFaultEndsInSuccessOrAReportedFailureWithTheOlder
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FileFaults, testing::Range(0, int(std::size(kCases))),
-                         [](const testing::TestParamInfo<int>& info) {
-                             std::string name = kCases[info.param].name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+std::string caseName(const testing::TestParamInfo<int>& info) {
+    std::string name = kCases[info.param].name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FileFaults, testing::Range(0, int(std::size(kCases))), caseName);
+
+// Another user plants the command's output in a shared sticky folder as a link to a file of the
+// user's: the command refuses it and the file it points at stays as it was.
+class SharedFolderLinks : public FileFaults {};
+
+TEST_P(SharedFolderLinks, AnotherUsersLinkIsNeverWrittenThrough) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
+    const PathCase& c = kCases[GetParam()];
+    prepare(c);
+    QStringList victims;
+    for (const QString& out : c.outputs) {
+        const QString victim = root_.filePath(QStringLiteral("victim-") + out);
+        QFile::remove(victim);
+        ASSERT_TRUE(QFile::rename(in(out), victim));
+        ASSERT_TRUE(QFile::link(victim, in(out)));
+        ASSERT_EQ(::lchown(QFile::encodeName(in(out)).constData(), 65534, 65534), 0);
+        victims << victim;
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(work()).constData(), 01777), 0);
+    const RunResult r = run(c, 0, false);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QLatin1String("symbolic link"))) << r.err.toStdString();
+    for (qsizetype i = 0; i < c.outputs.size(); ++i) {
+        EXPECT_EQ(readFile(victims[i]), older(c.outputs[i])) << c.outputs[i].toStdString();
+        EXPECT_TRUE(QFileInfo(in(c.outputs[i])).isSymLink());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SharedFolderLinks, testing::Range(0, int(std::size(kCases))), caseName);
 
 } // namespace
