@@ -4,6 +4,7 @@
 
 #include "core/SafeFile.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -200,24 +201,28 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
             result.error = QStringLiteral("page %1 is too large for a picture").arg(pages.at(i) + 1);
             return result; // nothing was put in place: every older picture stays
         }
-        auto file = std::make_unique<SafeFile>(names.at(i));
-        bool written = file->open(QIODevice::WriteOnly);
-        if (written) {
-            switch (format) {
-            case ReportImageFormat::Gif:
-                written = WriteGif(image, file.get());
-                break;
-            case ReportImageFormat::Bmp:
-                written = image.save(file.get(), "BMP");
-                break;
-            case ReportImageFormat::Png:
-                written = image.save(file.get(), "PNG");
-                break;
-            case ReportImageFormat::Jpeg:
-                written = image.save(file.get(), "JPEG", jpegQuality);
-                break;
-            }
+        // The picture is encoded in memory first: an encoder whose device fails half-way does not
+        // always clean up after itself, and the file then gets whole bytes only.
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        bool written = false;
+        switch (format) {
+        case ReportImageFormat::Gif:
+            written = WriteGif(image, &encoded);
+            break;
+        case ReportImageFormat::Bmp:
+            written = image.save(&encoded, "BMP");
+            break;
+        case ReportImageFormat::Png:
+            written = image.save(&encoded, "PNG");
+            break;
+        case ReportImageFormat::Jpeg:
+            written = image.save(&encoded, "JPEG", jpegQuality);
+            break;
         }
+        auto file = std::make_unique<SafeFile>(names.at(i));
+        written =
+            written && file->open(QIODevice::WriteOnly) && file->write(encoded.data()) == encoded.size();
         const FileResult finished = written ? file->finish() : file->result();
         if (!written || !finished) {
             const QString reason =

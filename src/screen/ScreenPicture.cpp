@@ -2,6 +2,7 @@
 
 #include "core/SafeFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -25,10 +26,16 @@ bool SaveScreenPicture(const QImage& picture, const QString& path, QString* erro
     if (!QImageWriter::supportedImageFormats().contains(format))
         format = "bmp";
     // An older picture of the name stays as it was unless the new one is complete.
-    const FileResult written = WriteFileSafely(path, [&](QIODevice* out) {
-        QImageWriter writer(out, format);
-        return writer.write(picture);
-    });
+    // Encoded in memory first, so that a failing file never meets the encoder half-way.
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
+    if (!writer.write(picture)) {
+        if (error)
+            *error = writer.errorString();
+        return false;
+    }
+    const FileResult written = WriteFileSafely(path, encoded.data());
     if (!written && error)
         *error = written.reason;
     return bool(written);

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 static const char* g_dir;
+static char g_dirBuffer[PATH_MAX];
 static size_t g_dirLength;
 #define MAX_FAULTS 8
 static long g_at[MAX_FAULTS];
@@ -242,7 +243,9 @@ void talvo_fault_arm(const char* dir, long at, int halfMode) {
 }
 
 void talvo_fault_arm_list(const char* dir, const long* calls, int count, int halfMode) {
-    g_dir = dir ? strdup(dir) : NULL;
+    if (dir)
+        snprintf(g_dirBuffer, sizeof g_dirBuffer, "%s", dir);
+    g_dir = dir ? g_dirBuffer : NULL;
     g_dirLength = g_dir ? strlen(g_dir) : 0;
     g_faults = 0;
     for (int i = 0; i < count && i < MAX_FAULTS; ++i)
