@@ -18,18 +18,6 @@ namespace {
 // keeps it) and a TAB and line break inside a name.
 const char* const kHostileNames[] = {"\x1b]0;owned\x07", "\x1b[2J\x1b[H", "a\xc2\x98z", "t\tab\r\nx"};
 
-ResultRecord record(uint16_t number, const char* name) {
-    ResultRecord r{};
-    r.number = number;
-    r.day = 1, r.month = 2, r.year = 25;
-    WriteShortText(r.materialName, QString::fromUtf8(name), 20);
-    r.conditions = RecordBits::Anchor24x48 | (2 << RecordBits::MaterialGroupShift);
-    r.a1 = 1.0f;
-    r.force = 20.0f + number;
-    RecordUpdateCrc(r);
-    return r;
-}
-
 // Every byte a terminal would act on, besides TAB, CR and LF: C0, DEL and C1 (UTF-8 C2 80..9F).
 QString controlBytesOf(const QByteArray& out) {
     QString found;
@@ -49,7 +37,7 @@ TEST(CliControlText, EscapeSequencesFromFilesNeverReachStandardOutput) {
     QList<ResultRecord> records;
     MaterialParam block{};
     for (int i = 0; i < int(std::size(kHostileNames)); ++i) {
-        records << record(uint16_t(i + 1), kHostileNames[i]);
+        records << statsRecord(uint16_t(i + 1), kHostileNames[i], 21.0f + float(i));
         WriteShortText(block.names[i], QString::fromUtf8(kHostileNames[i]), kMaterialNameCapacity);
     }
     const QString project = dir.filePath(QStringLiteral("p.talvoprj"));

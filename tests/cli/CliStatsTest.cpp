@@ -14,20 +14,6 @@
 #include <cmath>
 
 namespace {
-// Material group 2, 48 mm anchor, default curve: the strength equals the force. A slip equal to
-// the 48 mm depth leaves the strength undefined ("-").
-ResultRecord statsRecord(uint16_t number, const char* name, float force, float slip = 0.0f) {
-    ResultRecord r{};
-    r.number = number;
-    r.day = 1, r.month = 2, r.year = 25;
-    WriteShortText(r.materialName, QString::fromUtf8(name), 20);
-    r.conditions = RecordBits::Anchor24x48 | (2 << RecordBits::MaterialGroupShift);
-    r.a1 = 1.0f;
-    r.force = force;
-    r.slip = slip;
-    RecordUpdateCrc(r);
-    return r;
-}
 
 class CliStats : public testing::Test {
 protected:
