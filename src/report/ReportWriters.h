@@ -1,8 +1,8 @@
 #pragma once
-// Outputs of a prepared report. Every writer works on a whole file at once: it writes into a
-// temporary file and puts it in place only when everything was written (QSaveFile), so a
-// failure never leaves a partial file; an image export of several pages removes the pages it
-// already wrote when a later one fails.
+// Outputs of a prepared report. Every writer works on a whole file at once through the safe
+// writer (core/SafeFile.h): a failure never leaves a partial file and keeps the older one; an
+// image export of several pages puts its pages in place together, so a failure keeps every
+// older page.
 #include "report/ReportDocument.h"
 
 #include <QImage>
