@@ -33,7 +33,6 @@ inline constexpr MsgPair MsgDataChanged{"Данные были изменены.
 inline constexpr MsgPair MsgCantReadWorkspace{"Не удалось прочитать файлы проекта во временной папке",
                                               "The project's files in the temporary folder cannot be read"};
 inline constexpr MsgPair MsgCantOpenFile{"Не могу открыть файл ", "Can not open file "};
-inline constexpr MsgPair MsgCantDeleteFile{"Не могу удалить файл ", "Can not delete file "};
 inline constexpr MsgPair MsgCantRenameFile{"Не могу переименовть файл ", "Can not rename file "};
 inline constexpr MsgPair MsgRenameTo{"\" в \"", "\" to \""};
 
