@@ -35,9 +35,20 @@ bool sameBytes(const QString&, const QByteArray& bytes, const QByteArray& refere
     return bytes == reference;
 }
 
-// A PDF carries its time of making: complete when it has the reference's size and its end.
+// A PDF carries its time of making, also inside compressed page streams, so its size may differ
+// from the reference by a few bytes. Complete when it ends as a PDF does and its cross-reference
+// table starts where the trailer says (a lost chunk of the middle moves it), at about the
+// reference's size (a lost buffer is thousands of bytes).
 bool completePdf(const QString&, const QByteArray& bytes, const QByteArray& reference) {
-    return bytes.size() == reference.size() && bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF");
+    if (!bytes.startsWith("%PDF-") || !bytes.trimmed().endsWith("%%EOF")
+        || qAbs(bytes.size() - reference.size()) > 64)
+        return false;
+    const qsizetype at = bytes.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qsizetype xref = bytes.mid(at + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    return ok && bytes.mid(xref, 4) == "xref";
 }
 
 struct RunResult {
