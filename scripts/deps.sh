@@ -11,6 +11,7 @@ packages=(
     libgif-dev fonts-liberation2 poppler-utils
     xvfb xauth shared-mime-info xdg-utils libglib2.0-bin
     qt6-translations-l10n desktop-file-utils appstream
+    libqt6sql6-sqlite libqt6sql6-psql postgresql-15
 )
 [ "${1:-}" != "--fuzz" ] || packages+=(clang libclang-rt-dev)
 missing=()
