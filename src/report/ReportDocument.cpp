@@ -49,3 +49,102 @@ ReportFindHit FindInReport(const PreparedReport& report, const QString& text, co
     }
     return {};
 }
+
+ReportPage ReportPages::page(int index) const {
+    const QList<ReportPage> one = pages(index, index);
+    return one.isEmpty() ? ReportPage{} : one.first();
+}
+
+PreparedReport ReportPages::prepared() const {
+    PreparedReport report;
+    report.fonts = fonts();
+    report.pages = pages(0, pageCount() - 1);
+    return report;
+}
+
+QList<ReportPage> PreparedReportPages::pages(int first, int last) const {
+    first = std::max(0, first);
+    last = std::min(last, pageCount() - 1);
+    return first <= last ? report_.pages.mid(first, last - first + 1) : QList<ReportPage>();
+}
+
+namespace {
+// Pages laid out together by the writers: enough to spread the cost of starting a page, few
+// enough to keep the memory small.
+constexpr int kPageBatch = 16;
+} // namespace
+
+bool ForEachReportPage(const ReportPages& report, const QList<int>& pages,
+                       const std::function<bool(int, const ReportPage&)>& use) {
+    qsizetype i = 0;
+    while (i < pages.size()) {
+        // A run of consecutive pages, at most a batch long.
+        qsizetype j = i + 1;
+        while (j < pages.size() && j - i < kPageBatch && pages.at(j) == pages.at(j - 1) + 1)
+            ++j;
+        const QList<ReportPage> laid = report.pages(pages.at(i), pages.at(j - 1));
+        for (qsizetype k = 0; k < laid.size(); ++k)
+            if (!use(pages.at(i + k), laid.at(k)))
+                return false;
+        if (laid.size() < j - i)
+            return false; // a page outside the report
+        i = j;
+    }
+    return true;
+}
+
+ReportFindHit FindInReport(const ReportPages& report, const QString& text, const ReportFindHit& from,
+                           bool backwards) {
+    const int count = report.pageCount();
+    if (text.isEmpty() || count == 0)
+        return {};
+    const bool resume = from.found() && from.page < count;
+    const int startPage = resume ? from.page : backwards ? count - 1 : 0;
+    // The pages in the order of the search; the page of the last hit comes again at the end for
+    // its runs on the other side of the hit.
+    int cachedFirst = -1;
+    QList<ReportPage> cached;
+    const auto pageAt = [&](int p) -> const ReportPage& {
+        if (cachedFirst < 0 || p < cachedFirst || p >= cachedFirst + cached.size()) {
+            const int first = backwards ? std::max(0, p - kPageBatch + 1) : p;
+            cached = report.pages(first, backwards ? p : std::min(count - 1, p + kPageBatch - 1));
+            cachedFirst = first;
+        }
+        return cached.at(p - cachedFirst);
+    };
+    const auto matches = [&](const ReportPage& page, qsizetype i) {
+        return page.texts.at(i).text.contains(text, Qt::CaseInsensitive);
+    };
+    for (int step = 0; step <= count; ++step) {
+        const int p = ((backwards ? startPage - step : startPage + step) % count + count) % count;
+        const ReportPage& page = pageAt(p);
+        const qsizetype n = page.texts.size();
+        // The runs of this visit: after the hit on the first visit, up to it on the last.
+        qsizetype lo = 0, hi = n - 1;
+        if (resume && step == 0) {
+            if (backwards)
+                hi = from.textIndex - 1;
+            else
+                lo = from.textIndex + 1;
+        } else if (resume && step == count) {
+            if (backwards)
+                lo = from.textIndex;
+            else
+                hi = from.textIndex;
+        } else if (step == count) {
+            break;
+        }
+        lo = std::max<qsizetype>(lo, 0);
+        hi = std::min(hi, n - 1);
+        if (backwards) {
+            for (qsizetype i = hi; i >= lo; --i)
+                if (matches(page, i))
+                    return ReportFindHit{p, int(i)};
+        } else {
+            for (qsizetype i = lo; i <= hi; ++i)
+                if (matches(page, i))
+                    return ReportFindHit{p, int(i)};
+        }
+    }
+    return {};
+}

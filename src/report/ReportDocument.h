@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 inline constexpr double kReportUnitsPerInch = 96.0;
 inline constexpr double kReportUnitsPerMm = kReportUnitsPerInch / 25.4;
@@ -87,6 +89,40 @@ struct PreparedReport {
     qint64 approximateBytes() const;
 };
 
+// The pages of a report as they are asked for: a prepared report in memory, or a report laid
+// out again page by page (ReportLayout.h) so that only the pages in use are held.
+class ReportPages {
+public:
+    virtual ~ReportPages() = default;
+    virtual int pageCount() const = 0;
+    virtual QSizeF pageSize(int page) const = 0;
+    virtual const QList<ReportFont>& fonts() const = 0;
+    // Pages first..last (clamped to the report), in order. A run of pages costs less than
+    // asking for them one at a time.
+    virtual QList<ReportPage> pages(int first, int last) const = 0;
+    ReportPage page(int index) const;
+    // Every page in memory (for saving and comparing; a large report is better written page by page).
+    PreparedReport prepared() const;
+};
+
+// A prepared report as ReportPages (its lists are shared, not copied).
+class PreparedReportPages : public ReportPages {
+public:
+    explicit PreparedReportPages(PreparedReport report) : report_(std::move(report)) {}
+    int pageCount() const override { return report_.pageCount(); }
+    QSizeF pageSize(int page) const override { return report_.pages.value(page).size; }
+    const QList<ReportFont>& fonts() const override { return report_.fonts; }
+    QList<ReportPage> pages(int first, int last) const override;
+
+private:
+    PreparedReport report_;
+};
+
+// Calls `use` for each of `pages` (ascending page numbers), asking for runs of consecutive pages
+// in small batches so that at most a batch is held; stops when `use` returns false.
+bool ForEachReportPage(const ReportPages& report, const QList<int>& pages,
+                       const std::function<bool(int index, const ReportPage& page)>& use);
+
 // A text found in the report: page and index of the text run.
 struct ReportFindHit {
     int page = -1;
@@ -97,4 +133,8 @@ struct ReportFindHit {
 // The next run holding `text` (case-insensitive) after `from` (or before it when backwards),
 // wrapping around the document; `from` not found starts at the beginning (or the end).
 ReportFindHit FindInReport(const PreparedReport& report, const QString& text, const ReportFindHit& from,
+                           bool backwards = false);
+// The same on pages laid out as the search reaches them: pages after the last hit are laid out
+// only until the next hit.
+ReportFindHit FindInReport(const ReportPages& report, const QString& text, const ReportFindHit& from,
                            bool backwards = false);

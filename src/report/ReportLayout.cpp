@@ -4,9 +4,12 @@
 
 #include <QHash>
 
+#include <climits>
+#include <utility>
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
-#include <list>
 
 namespace {
 
@@ -48,28 +51,119 @@ struct BandCut {
     }
 };
 
+// Where the layout stands before a unit (the title, a record or a summary block): enough to
+// lay out again from there and get the same pages.
+struct LayoutPoint {
+    int unit = -1; // -1: the title (the start); then the records, then the summary blocks
+    int page = -1; // the page the layout is on (-1: none yet)
+    double y = 0;
+    double freshRoom = 0;
+    int bandIndex = 0;
+    int rowsOnPage = 0;
+    bool inSummary = false;
+    bool summaryOnPage = false;
+};
+
 class Layouter {
 public:
-    Layouter(const ReportDefinition& def, ReportMeasure& measure) : def_(def), measure_(measure) {}
-
-    PreparedReport run() {
+    Layouter(const ReportDefinition& def, ReportMeasure& measure) : def_(def), measure_(measure) {
         footerTop_ = def_.paperSize.height() - def_.margins.bottom() - def_.pageFooter.height;
-        // The report title opens the first page, above its page header.
-        startPage(true);
-        for (int k = 0; k < def_.recordCount; ++k) {
-            BandCut row = instance(def_.masterData, ReportBandKind::MasterData, [&](const QString& name) {
-                return def_.value ? def_.value(name, k) : QString();
-            });
-            place(row);
+        // The summary blocks as bands: their memos are looked up by address.
+        blockBands_.reserve(def_.summary.size());
+        for (const ReportBlock& block : def_.summary) {
+            ReportBand band;
+            band.height = block.height;
+            band.memos = block.memos;
+            blockBands_.push_back(band);
         }
-        for (const ReportBlock& block : def_.summary)
-            placeBlock(block);
-        finishPage();
-        fillPageNames();
-        return std::move(out_);
+    }
+
+    // The first pass: every row measured, nothing kept but where each page starts.
+    void measure() {
+        starts_.clear();
+        measuring_ = true;
+        from_ = 0;
+        to_ = INT_MAX;
+        runFrom(LayoutPoint{});
+        measuring_ = false;
+        total_ = int(starts_.size());
+    }
+
+    int pageCount() const { return total_; }
+    const QList<ReportFont>& fonts() const { return fonts_; }
+
+    // Pages first..last laid out again from where the first of them starts.
+    QList<ReportPage> pages(int first, int last) {
+        kept_.clear();
+        first = std::max(0, first);
+        last = std::min(last, total_ - 1);
+        if (first > last)
+            return {};
+        from_ = first;
+        to_ = last;
+        runFrom(starts_.at(first));
+        return std::exchange(kept_, {});
+    }
+
+    // Every page in one run (no first pass): the page names are filled in at the end.
+    PreparedReport all() {
+        from_ = 0;
+        to_ = INT_MAX;
+        total_ = -1;
+        runFrom(LayoutPoint{});
+        PreparedReport out;
+        out.pages = std::exchange(kept_, {});
+        const QString total = QString::number(out.pages.size());
+        for (qsizetype p = 0; p < out.pages.size(); ++p)
+            fillPageNames(out.pages[p], int(p), total);
+        out.fonts = fonts_;
+        return out;
     }
 
 private:
+    void runFrom(const LayoutPoint& point) {
+        restore(point);
+        int unit = point.unit;
+        if (unit < 0) {
+            // The report title opens the first page, above its page header.
+            mark_ = point;
+            startPage(true);
+            unit = 0;
+        }
+        const int records = def_.recordCount;
+        const int units = records + int(def_.summary.size());
+        for (; unit < units; ++unit) {
+            if (page_ > to_)
+                return; // the pages asked for are done
+            mark_ = snapshot(unit);
+            if (unit < records) {
+                BandCut row = instance(def_.masterData, ReportBandKind::MasterData, [&](const QString& name) {
+                    return def_.value ? def_.value(name, unit) : QString();
+                });
+                place(row);
+            } else {
+                placeBlock(unit - records);
+            }
+        }
+        if (page_ <= to_)
+            finishPage();
+    }
+
+    LayoutPoint snapshot(int unit) const {
+        return LayoutPoint{unit, page_, y_, freshRoom_, bandIndex_, rowsOnPage_, inSummary_, summaryOnPage_};
+    }
+    void restore(const LayoutPoint& point) {
+        page_ = point.page;
+        y_ = point.y;
+        freshRoom_ = point.freshRoom;
+        bandIndex_ = point.bandIndex;
+        rowsOnPage_ = point.rowsOnPage;
+        inSummary_ = point.inSummary;
+        summaryOnPage_ = point.summaryOnPage;
+        current_ = ReportPage{};
+        keep_ = false;
+    }
+
     double printableWidth() const {
         return def_.paperSize.width() - def_.margins.left() - def_.margins.right();
     }
@@ -79,6 +173,7 @@ private:
         BandCut cut;
         cut.band = &band;
         cut.kind = kind;
+        cut.memos.reserve(band.memos.size());
         for (const ReportMemo& memo : band.memos) {
             MemoCut m;
             m.memo = &memo;
@@ -98,8 +193,15 @@ private:
     const std::pair<std::uint16_t, double>& styleOf(const ReportMemo& memo) {
         auto found = styles_.find(&memo);
         if (found == styles_.end())
-            found = styles_.insert(&memo, {out_.fontIndex(memo.font), measure_.lineHeight(memo.font)});
+            found = styles_.insert(&memo, {fontIndex(memo.font), measure_.lineHeight(memo.font)});
         return found.value();
+    }
+    std::uint16_t fontIndex(const ReportFont& font) {
+        for (qsizetype i = 0; i < fonts_.size(); ++i)
+            if (fonts_.at(i) == font)
+                return std::uint16_t(i);
+        fonts_.append(font);
+        return std::uint16_t(fonts_.size() - 1);
     }
 
     // Places a band at the current position, moving to the next page or cutting it as needed.
@@ -134,31 +236,27 @@ private:
     }
 
     // A summary block whole at the current position, or at the top of a new page.
-    void placeBlock(const ReportBlock& block) {
+    void placeBlock(int index) {
+        const ReportBlock& block = def_.summary.at(index);
         if (block.height > footerTop_ - y_ + 1e-6 && (rowsOnPage_ > 0 || summaryOnPage_)) {
             inSummary_ = true;
             newPage();
         }
         inSummary_ = true;
-        ReportBand band;
-        band.height = block.height;
-        band.memos = block.memos;
-        blockBands_.push_back(band); // memos are looked up by address while the report is laid out
-        BandCut cut = instance(blockBands_.back(), block.kind, {});
+        BandCut cut = instance(blockBands_.at(index), block.kind, {});
         const double top = y_;
         emitBand(cut, block.height, true);
-        ReportPage& page = out_.pages.last();
-        for (ReportShape shape : block.shapes) {
-            shape.box.translate(def_.margins.left(), top);
-            page.shapes.append(shape);
-        }
+        if (keep_)
+            for (ReportShape shape : block.shapes) {
+                shape.box.translate(def_.margins.left(), top);
+                current_.shapes.append(shape);
+            }
         summaryOnPage_ = true;
     }
 
-    // Emits the band (or, when not whole, its next part) in a box of height h at y_.
+    // Emits the band (or, when not whole, its next part) in a box of height h at y_; the items
+    // are kept only on the pages asked for.
     void emitBand(BandCut& cut, double h, bool whole) {
-        ReportPage& page = out_.pages.last();
-        const double left = def_.margins.left();
         const bool stretching = cut.band->stretch;
         for (qsizetype c = 0; c < cut.memos.size(); ++c) {
             MemoCut& m = cut.memos[c];
@@ -170,41 +268,13 @@ private:
                 top = y_ + h - height;
             if (cut.started && !grows)
                 continue; // a fixed memo is printed whole with the band's first part
-            const QRectF box(left + m.x, top, m.width, height);
-            if (memo.frames)
-                page.frames.append(ReportFrame{box, memo.frames});
             qsizetype count = m.left();
             if (!whole && grows)
                 count =
                     std::clamp<qsizetype>(qsizetype(std::floor((height - 2 * kPadY + 1e-6) / m.lineHeight)),
                                           m.left() > 0 ? 1 : 0, m.left());
-            const double block = count * m.lineHeight;
-            double ty = top + kPadY;
-            if (m.done == 0 && count == m.left()) {
-                if (memo.align & Qt::AlignVCenter)
-                    ty = top + (height - block) / 2;
-                else if (memo.align & Qt::AlignBottom)
-                    ty = top + height - kPadY - block;
-            }
-            const std::uint8_t hAlign = (memo.align & Qt::AlignHCenter) ? 1
-                                        : (memo.align & Qt::AlignRight) ? 2
-                                                                        : 0;
-            for (qsizetype i = 0; i < count; ++i) {
-                const QString& text = m.lines.at(m.done + i);
-                if (text.isEmpty())
-                    continue;
-                ReportTextRun run;
-                run.box = QRectF(box.x() + kPadX, ty + i * m.lineHeight, std::max(0.0, m.width - 2 * kPadX),
-                                 m.lineHeight);
-                run.text = text;
-                run.font = m.font;
-                run.hAlign = hAlign;
-                run.band = cut.kind;
-                run.bandIndex = bandIndex_;
-                run.column = std::int16_t(c);
-                run.lineInCell = std::int16_t(std::min<qsizetype>(m.done + i, 32767));
-                page.texts.append(run);
-            }
+            if (keep_)
+                emitMemo(cut, c, top, height, count);
             m.done += count;
         }
         cut.started = true;
@@ -214,10 +284,49 @@ private:
             ++rowsOnPage_;
     }
 
+    // The frame and the next `count` lines of memo c in its box.
+    void emitMemo(const BandCut& cut, qsizetype c, double top, double height, qsizetype count) {
+        const MemoCut& m = cut.memos.at(c);
+        const ReportMemo& memo = *m.memo;
+        const QRectF box(def_.margins.left() + m.x, top, m.width, height);
+        if (memo.frames)
+            current_.frames.append(ReportFrame{box, memo.frames});
+        const double block = count * m.lineHeight;
+        double ty = top + kPadY;
+        if (m.done == 0 && count == m.left()) {
+            if (memo.align & Qt::AlignVCenter)
+                ty = top + (height - block) / 2;
+            else if (memo.align & Qt::AlignBottom)
+                ty = top + height - kPadY - block;
+        }
+        const std::uint8_t hAlign = (memo.align & Qt::AlignHCenter) ? 1
+                                    : (memo.align & Qt::AlignRight) ? 2
+                                                                    : 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString& text = m.lines.at(m.done + i);
+            if (text.isEmpty())
+                continue;
+            ReportTextRun run;
+            run.box = QRectF(box.x() + kPadX, ty + i * m.lineHeight, std::max(0.0, m.width - 2 * kPadX),
+                             m.lineHeight);
+            run.text = text;
+            run.font = m.font;
+            run.hAlign = hAlign;
+            run.band = cut.kind;
+            run.bandIndex = bandIndex_;
+            run.column = std::int16_t(c);
+            run.lineInCell = std::int16_t(std::min<qsizetype>(m.done + i, 32767));
+            current_.texts.append(run);
+        }
+    }
+
     void startPage(bool first = false) {
-        ReportPage page;
-        page.size = def_.paperSize;
-        out_.pages.append(page);
+        ++page_;
+        if (measuring_)
+            starts_.append(mark_);
+        keep_ = !measuring_ && page_ >= from_ && page_ <= to_;
+        current_ = ReportPage{};
+        current_.size = def_.paperSize;
         y_ = def_.margins.top();
         bandIndex_ = 0;
         rowsOnPage_ = 0;
@@ -226,9 +335,9 @@ private:
             return; // pages of the summary have no header of the data
         if (first) {
             BandCut title = instance(def_.title, ReportBandKind::Title, {});
-            const qsizetype pages = out_.pages.size();
+            const int page = page_;
             place(title);
-            if (out_.pages.size() != pages)
+            if (page_ != page)
                 return; // a title longer than a page: its last page has its header already
         }
         BandCut header = instance(def_.pageHeader, ReportBandKind::PageHeader, {});
@@ -243,6 +352,13 @@ private:
         BandCut footer = instance(def_.pageFooter, ReportBandKind::PageFooter, {});
         y_ = footerTop_;
         emitBand(footer, def_.pageFooter.height, true);
+        if (!keep_)
+            return;
+        if (total_ >= 0)
+            fillPageNames(current_, page_, QString::number(total_));
+        kept_.append(std::move(current_));
+        current_ = ReportPage{};
+        keep_ = false;
     }
 
     void newPage() {
@@ -250,28 +366,35 @@ private:
         startPage();
     }
 
-    // Second pass: the page number and the page count in the texts of the page bands.
-    void fillPageNames() {
-        const QString total = QString::number(out_.pages.size());
-        for (qsizetype p = 0; p < out_.pages.size(); ++p) {
-            const QString number = QString::number(p + 1);
-            for (ReportTextRun& run : out_.pages[p].texts) {
-                if (run.band == ReportBandKind::MasterData || !run.text.contains(QLatin1Char('[')))
-                    continue;
-                run.text = ExpandReportText(run.text, [&](const QString& name) {
-                    if (name == QLatin1String("Page#"))
-                        return number;
-                    if (name == QLatin1String("TotalPages#"))
-                        return total;
-                    return QStringLiteral("[%1]").arg(name);
-                });
-            }
+    // The page number and the page count in the texts of the page bands.
+    static void fillPageNames(ReportPage& page, int index, const QString& total) {
+        const QString number = QString::number(index + 1);
+        for (ReportTextRun& run : page.texts) {
+            if (run.band == ReportBandKind::MasterData || !run.text.contains(QLatin1Char('[')))
+                continue;
+            run.text = ExpandReportText(run.text, [&](const QString& name) {
+                if (name == QLatin1String("Page#"))
+                    return number;
+                if (name == QLatin1String("TotalPages#"))
+                    return total;
+                return QStringLiteral("[%1]").arg(name);
+            });
         }
     }
 
     const ReportDefinition& def_;
     ReportMeasure& measure_;
-    PreparedReport out_;
+    QList<ReportFont> fonts_;
+    QList<LayoutPoint> starts_; // where each page starts (from the first pass)
+    int total_ = -1;            // pages, once measured
+    LayoutPoint mark_;          // the point before the unit being placed
+    bool measuring_ = false;
+    int from_ = 0;
+    int to_ = INT_MAX;
+    bool keep_ = false;
+    ReportPage current_;
+    QList<ReportPage> kept_;
+    int page_ = -1;
     double y_ = 0;
     double footerTop_ = 0;
     double freshRoom_ = 0;
@@ -279,8 +402,28 @@ private:
     int rowsOnPage_ = 0;
     bool inSummary_ = false;
     bool summaryOnPage_ = false;
-    std::list<ReportBand> blockBands_;
+    std::vector<ReportBand> blockBands_;
     QHash<const ReportMemo*, std::pair<std::uint16_t, double>> styles_;
+};
+
+// A report laid out on demand: the definition, the first pass's page starts and the measure.
+class LaidOutReport : public ReportPages {
+public:
+    explicit LaidOutReport(ReportDefinition definition)
+        : def_(std::move(definition)), layouter_(def_, measure_) {
+        layouter_.measure();
+    }
+    int pageCount() const override { return layouter_.pageCount(); }
+    QSizeF pageSize(int page) const override {
+        return page >= 0 && page < pageCount() ? def_.paperSize : QSizeF();
+    }
+    const QList<ReportFont>& fonts() const override { return layouter_.fonts(); }
+    QList<ReportPage> pages(int first, int last) const override { return layouter_.pages(first, last); }
+
+private:
+    ReportDefinition def_;
+    mutable ReportMeasure measure_;
+    mutable Layouter layouter_;
 };
 
 } // namespace
@@ -309,7 +452,11 @@ QString ExpandReportText(const QString& text, const std::function<QString(const 
 }
 
 PreparedReport LayoutReport(const ReportDefinition& definition, ReportMeasure& measure) {
-    return Layouter(definition, measure).run();
+    return Layouter(definition, measure).all();
+}
+
+std::shared_ptr<const ReportPages> PrepareReportPages(ReportDefinition definition) {
+    return std::make_shared<LaidOutReport>(std::move(definition));
 }
 
 PreparedReport LayoutReport(const ReportDefinition& definition) {

@@ -9,7 +9,12 @@ void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIn
                      double scale, const ReportHighlight& highlight) {
     if (pageIndex < 0 || pageIndex >= report.pageCount())
         return;
-    const ReportPage& page = report.pages.at(pageIndex);
+    PaintReportPage(painter, report.fonts, report.pages.at(pageIndex), deviceDpi, scale,
+                    highlight.page == pageIndex ? highlight.textIndex : -1);
+}
+
+void PaintReportPage(QPainter& painter, const QList<ReportFont>& reportFonts, const ReportPage& page,
+                     double deviceDpi, double scale, int highlightText) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -60,7 +65,7 @@ void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIn
     }
 
     QList<QFont> fonts;
-    for (const ReportFont& font : report.fonts)
+    for (const ReportFont& font : reportFonts)
         fonts.append(ReportQFont(font, fontDpi));
     int current = -1;
     for (qsizetype i = 0; i < page.texts.size(); ++i) {
@@ -69,7 +74,7 @@ void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIn
             current = run.font;
             painter.setFont(fonts.at(current));
         }
-        if (highlight.page == pageIndex && highlight.textIndex == i)
+        if (highlightText == i)
             painter.fillRect(run.box, QColor(255, 230, 0));
         const int align = Qt::AlignVCenter | Qt::TextDontClip |
                           (run.hAlign == 1   ? Qt::AlignHCenter

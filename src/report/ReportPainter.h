@@ -13,3 +13,7 @@ struct ReportHighlight {
 // `deviceDpi` dots per inch; the page is scaled by scale * deviceDpi / 96 (scale 1: true size).
 void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIndex, double deviceDpi,
                      double scale = 1.0, const ReportHighlight& highlight = {});
+// The same for a page laid out on its own; `highlightText` is the index of a text run to mark (-1:
+// none).
+void PaintReportPage(QPainter& painter, const QList<ReportFont>& fonts, const ReportPage& page,
+                     double deviceDpi, double scale = 1.0, int highlightText = -1);

@@ -61,6 +61,11 @@ QList<int> ReportPageRange::pagesOf(int pageCount) const {
 
 bool WriteReportPdf(const PreparedReport& report, QIODevice* device, const ReportPageRange& range,
                     const QString& title) {
+    return WriteReportPdf(PreparedReportPages(report), device, range, title);
+}
+
+bool WriteReportPdf(const ReportPages& report, QIODevice* device, const ReportPageRange& range,
+                    const QString& title) {
     const QList<int> pages = range.pagesOf(report.pageCount());
     if (pages.isEmpty())
         return false;
@@ -71,7 +76,7 @@ bool WriteReportPdf(const PreparedReport& report, QIODevice* device, const Repor
     writer.setCreator(QStringLiteral("Talvo-SB.7"));
     writer.setTitle(title);
     const auto pageSizeOf = [&](int p) {
-        const QSizeF size = report.pages.at(p).size;
+        const QSizeF size = report.pageSize(p);
         return QPageSize(QSizeF(size.width() / kReportUnitsPerMm, size.height() / kReportUnitsPerMm),
                          QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     };
@@ -79,20 +84,29 @@ bool WriteReportPdf(const PreparedReport& report, QIODevice* device, const Repor
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(QPageLayout(pageSizeOf(pages.at(i)), QPageLayout::Portrait, QMarginsF()));
+    const QList<ReportFont>& fonts = report.fonts();
+    bool first = true;
+    const bool painted = ForEachReportPage(report, pages, [&](int index, const ReportPage& page) {
+        if (!first) {
+            writer.setPageLayout(QPageLayout(pageSizeOf(index), QPageLayout::Portrait, QMarginsF()));
             if (!writer.newPage())
                 return false;
         }
-        PaintReportPage(painter, report, pages.at(i), kPdfDpi);
-    }
-    return painter.end();
+        first = false;
+        PaintReportPage(painter, fonts, page, kPdfDpi);
+        return true;
+    });
+    return painter.end() && painted;
+}
+
+ReportWriteResult SaveReportPdf(const ReportPages& report, const QString& path, const ReportPageRange& range,
+                                const QString& title) {
+    return saveWith(path, [&](QIODevice* device) { return WriteReportPdf(report, device, range, title); });
 }
 
 ReportWriteResult SaveReportPdf(const PreparedReport& report, const QString& path,
                                 const ReportPageRange& range, const QString& title) {
-    return saveWith(path, [&](QIODevice* device) { return WriteReportPdf(report, device, range, title); });
+    return SaveReportPdf(PreparedReportPages(report), path, range, title);
 }
 
 // --- images -------------------------------------------------------------------------------------
@@ -130,7 +144,11 @@ QStringList ReportImageFileNames(const QString& path, int pageCount) {
 QImage RenderReportPage(const PreparedReport& report, int page, double dpi) {
     if (page < 0 || page >= report.pageCount())
         return {};
-    const QSizeF size = report.pages.at(page).size * (dpi / kReportUnitsPerInch);
+    return RenderReportPage(report.fonts, report.pages.at(page), dpi);
+}
+
+QImage RenderReportPage(const QList<ReportFont>& fonts, const ReportPage& page, double dpi) {
+    const QSizeF size = page.size * (dpi / kReportUnitsPerInch);
     // No picture of a size that cannot be converted or allocated (a damaged size, a huge dpi).
     if (!(size.width() < kMaxImageSide && size.height() < kMaxImageSide) ||
         std::max(1.0, size.width()) * std::max(1.0, size.height()) > kMaxImagePixels)
@@ -143,7 +161,7 @@ QImage RenderReportPage(const PreparedReport& report, int page, double dpi) {
     image.setDotsPerMeterY(dpm);
     image.fill(Qt::white);
     QPainter painter(&image);
-    PaintReportPage(painter, report, page, image.logicalDpiX());
+    PaintReportPage(painter, fonts, page, image.logicalDpiX());
     painter.end();
     return image;
 }
@@ -185,6 +203,11 @@ bool WriteGif(const QImage& source, QIODevice* device) {
 ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& path,
                                    ReportImageFormat format, double dpi, const ReportPageRange& range,
                                    int jpegQuality) {
+    return SaveReportImages(PreparedReportPages(report), path, format, dpi, range, jpegQuality);
+}
+
+ReportWriteResult SaveReportImages(const ReportPages& report, const QString& path, ReportImageFormat format,
+                                   double dpi, const ReportPageRange& range, int jpegQuality) {
     ReportWriteResult result;
     const QList<int> pages = range.pagesOf(report.pageCount());
     if (pages.isEmpty()) {
@@ -195,11 +218,13 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
     // when all of them are, so a failed export leaves every older file as it was.
     const QStringList names = ReportImageFileNames(path, int(pages.size()));
     std::vector<std::unique_ptr<SafeFile>> staged;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const QImage image = RenderReportPage(report, pages.at(i), dpi);
+    const QList<ReportFont>& fonts = report.fonts();
+    qsizetype i = 0;
+    const bool made = ForEachReportPage(report, pages, [&](int index, const ReportPage& page) {
+        const QImage image = RenderReportPage(fonts, page, dpi);
         if (image.isNull()) {
-            result.error = QStringLiteral("page %1 is too large for a picture").arg(pages.at(i) + 1);
-            return result; // nothing was put in place: every older picture stays
+            result.error = QStringLiteral("page %1 is too large for a picture").arg(index + 1);
+            return false; // nothing was put in place: every older picture stays
         }
         // The picture is encoded in memory first: an encoder whose device fails half-way does not
         // always clean up after itself, and the file then gets whole bytes only.
@@ -228,9 +253,16 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
             const QString reason =
                 finished.ok ? QStringLiteral("the picture could not be written") : finished.reason;
             result.error = QStringLiteral("cannot write \"%1\": %2").arg(names.at(i), reason);
-            return result;
+            return false;
         }
         staged.push_back(std::move(file));
+        ++i;
+        return true;
+    });
+    if (!made) {
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("the pages could not be laid out");
+        return result;
     }
     std::vector<SafeFile*> files;
     for (const auto& file : staged)
@@ -354,20 +386,38 @@ QString pageText(const ReportPage& page) {
 } // namespace
 
 QString ReportPlainText(const PreparedReport& report, const ReportPageRange& range) {
+    return ReportPlainText(PreparedReportPages(report), range);
+}
+
+QString ReportPlainText(const ReportPages& report, const ReportPageRange& range) {
     QString out;
-    const QList<int> pages = range.pagesOf(report.pageCount());
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    ForEachReportPage(report, range.pagesOf(report.pageCount()), [&](int, const ReportPage& page) {
+        if (!first)
             out += QLatin1Char('\f');
-        out += pageText(report.pages.at(pages.at(i)));
-    }
+        first = false;
+        out += pageText(page);
+        return true;
+    });
     return out;
+}
+
+ReportWriteResult SaveReportText(const ReportPages& report, const QString& path,
+                                 const ReportPageRange& range) {
+    // Written page by page: the text of a large report is never held whole.
+    return saveWith(path, [&](QIODevice* device) {
+        bool first = true;
+        return ForEachReportPage(report, range.pagesOf(report.pageCount()), [&](int, const ReportPage& page) {
+            const QByteArray bytes = ((first ? QString() : QStringLiteral("\f")) + pageText(page)).toUtf8();
+            first = false;
+            return device->write(bytes) == bytes.size();
+        });
+    });
 }
 
 ReportWriteResult SaveReportText(const PreparedReport& report, const QString& path,
                                  const ReportPageRange& range) {
-    const QByteArray bytes = ReportPlainText(report, range).toUtf8();
-    return saveWith(path, [&](QIODevice* device) { return device->write(bytes) == bytes.size(); });
+    return SaveReportText(PreparedReportPages(report), path, range);
 }
 
 // --- prepared report file -------------------------------------------------------------------------
@@ -400,26 +450,34 @@ bool boxSound(const QRectF& box) {
 } // namespace
 
 bool WritePreparedReport(const PreparedReport& report, QIODevice* device) {
+    return WritePreparedReport(PreparedReportPages(report), device);
+}
+
+bool WritePreparedReport(const ReportPages& report, QIODevice* device) {
     QDataStream out(device);
     out.setVersion(QDataStream::Qt_6_0);
     out.writeRawData(kMagic, sizeof kMagic);
-    out << kFormatVersion << quint32(report.fonts.size());
-    for (const ReportFont& font : report.fonts)
+    out << kFormatVersion << quint32(report.fonts().size());
+    for (const ReportFont& font : report.fonts())
         out << font.family << font.pointSize << font.bold;
-    out << quint32(report.pages.size());
-    for (const ReportPage& page : report.pages) {
-        out << page.size << quint32(page.texts.size()) << quint32(page.frames.size())
-            << quint32(page.shapes.size());
-        for (const ReportTextRun& run : page.texts)
-            out << run.box << run.text << quint16(run.font) << quint8(run.hAlign) << quint8(run.band)
-                << qint32(run.bandIndex) << qint16(run.column) << qint16(run.lineInCell);
-        for (const ReportFrame& frame : page.frames)
-            out << frame.box << quint8(frame.sides);
-        for (const ReportShape& shape : page.shapes)
-            out << quint8(shape.kind) << shape.box << quint32(shape.pen) << shape.penWidth << shape.dashed
-                << quint32(shape.fill);
-    }
-    return out.status() == QDataStream::Ok;
+    out << quint32(report.pageCount());
+    ReportPageRange all;
+    return ForEachReportPage(report, all.pagesOf(report.pageCount()),
+                             [&](int, const ReportPage& page) {
+                                 out << page.size << quint32(page.texts.size()) << quint32(page.frames.size())
+                                     << quint32(page.shapes.size());
+                                 for (const ReportTextRun& run : page.texts)
+                                     out << run.box << run.text << quint16(run.font) << quint8(run.hAlign)
+                                         << quint8(run.band) << qint32(run.bandIndex) << qint16(run.column)
+                                         << qint16(run.lineInCell);
+                                 for (const ReportFrame& frame : page.frames)
+                                     out << frame.box << quint8(frame.sides);
+                                 for (const ReportShape& shape : page.shapes)
+                                     out << quint8(shape.kind) << shape.box << quint32(shape.pen)
+                                         << shape.penWidth << shape.dashed << quint32(shape.fill);
+                                 return out.status() == QDataStream::Ok;
+                             }) &&
+           out.status() == QDataStream::Ok;
 }
 
 bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
@@ -505,8 +563,12 @@ bool ReadPreparedReport(QIODevice* device, PreparedReport& report) {
     return true;
 }
 
-ReportWriteResult SavePreparedReport(const PreparedReport& report, const QString& path) {
+ReportWriteResult SavePreparedReport(const ReportPages& report, const QString& path) {
     return saveWith(path, [&](QIODevice* device) { return WritePreparedReport(report, device); });
+}
+
+ReportWriteResult SavePreparedReport(const PreparedReport& report, const QString& path) {
+    return SavePreparedReport(PreparedReportPages(report), path);
 }
 
 ReportWriteResult LoadPreparedReport(const QString& path, PreparedReport& report) {

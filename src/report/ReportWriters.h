@@ -26,8 +26,13 @@ struct ReportWriteResult {
 
 // PDF/A-1b (with `title` in its metadata): vector, fonts embedded, text extractable, one PDF page per report
 // page (its paper size).
+// Pages are laid out a few at a time as they are written (so also for the other outputs).
+bool WriteReportPdf(const ReportPages& report, QIODevice* device, const ReportPageRange& range = {},
+                    const QString& title = {});
 bool WriteReportPdf(const PreparedReport& report, QIODevice* device, const ReportPageRange& range = {},
                     const QString& title = {});
+ReportWriteResult SaveReportPdf(const ReportPages& report, const QString& path,
+                                const ReportPageRange& range = {}, const QString& title = {});
 ReportWriteResult SaveReportPdf(const PreparedReport& report, const QString& path,
                                 const ReportPageRange& range = {}, const QString& title = {});
 
@@ -38,8 +43,11 @@ bool ReportImageFormatOf(const QString& extension, ReportImageFormat& format);
 QStringList ReportImageFileNames(const QString& path, int pageCount);
 // One page as a picture at `dpi` (96: one pixel per layout unit), white background.
 QImage RenderReportPage(const PreparedReport& report, int page, double dpi = 96);
+QImage RenderReportPage(const QList<ReportFont>& fonts, const ReportPage& page, double dpi = 96);
 // GIF through giflib (256 colours).
 bool WriteGif(const QImage& image, QIODevice* device);
+ReportWriteResult SaveReportImages(const ReportPages& report, const QString& path, ReportImageFormat format,
+                                   double dpi = 96, const ReportPageRange& range = {}, int jpegQuality = 90);
 ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& path,
                                    ReportImageFormat format, double dpi = 96,
                                    const ReportPageRange& range = {}, int jpegQuality = 90);
@@ -47,12 +55,17 @@ ReportWriteResult SaveReportImages(const PreparedReport& report, const QString& 
 // Plain text (UTF-8): each page's title, table and footer as aligned monospaced text, pages
 // separated by a form feed.
 QString ReportPlainText(const PreparedReport& report, const ReportPageRange& range = {});
+QString ReportPlainText(const ReportPages& report, const ReportPageRange& range = {});
+ReportWriteResult SaveReportText(const ReportPages& report, const QString& path,
+                                 const ReportPageRange& range = {});
 ReportWriteResult SaveReportText(const PreparedReport& report, const QString& path,
                                  const ReportPageRange& range = {});
 
 // The prepared report in a file of its own, loaded back page for page.
 inline constexpr const char* kPreparedReportExtension = "talvorep";
 bool WritePreparedReport(const PreparedReport& report, QIODevice* device);
+bool WritePreparedReport(const ReportPages& report, QIODevice* device);
 bool ReadPreparedReport(QIODevice* device, PreparedReport& report);
 ReportWriteResult SavePreparedReport(const PreparedReport& report, const QString& path);
+ReportWriteResult SavePreparedReport(const ReportPages& report, const QString& path);
 ReportWriteResult LoadPreparedReport(const QString& path, PreparedReport& report);

@@ -167,7 +167,9 @@ int runReport(const QStringList& args) {
             samples, first, count < shown.size(), StrengthUnit::Mpa, lang, format.decimalPoint);
         input.summary = StatisticsReportBlocks(statistics, A4LandscapeUnits().width() - MmToUnits(25));
     }
-    const PreparedReport report = LayoutReport(BuildResultsReport(input));
+    // Pages are laid out as they are written: the first pass keeps only where each page starts.
+    const std::shared_ptr<const ReportPages> pages = PrepareReportPages(BuildResultsReport(input));
+    const ReportPages& report = *pages;
 
     // The target folder must exist and be writable; anything else that fails is the output's.
     const QFileInfo target(options.output);
