@@ -36,13 +36,15 @@ QFont ReportQFont(const ReportFont& font, double deviceDpi) {
     return f;
 }
 
-const QFontMetricsF& ReportMeasure::metrics(const ReportFont& font) {
+ReportMeasure::FontEntry& ReportMeasure::entry(const ReportFont& font) {
     for (const auto& entry : cache_)
-        if (entry.first == font)
-            return entry.second;
-    cache_.append(
-        {font, QFontMetricsF(ReportQFont(font, kReportUnitsPerInch), const_cast<QImage*>(&unitDevice()))});
-    return cache_.last().second;
+        if (entry->font == font)
+            return *entry;
+    cache_.push_back(std::make_unique<FontEntry>(
+        FontEntry{font,
+                  QFontMetricsF(ReportQFont(font, kReportUnitsPerInch), const_cast<QImage*>(&unitDevice())),
+                  {}}));
+    return *cache_.back();
 }
 
 double ReportMeasure::lineHeight(const ReportFont& font) {
@@ -53,24 +55,27 @@ double ReportMeasure::width(const ReportFont& font, const QString& text) {
     return metrics(font).horizontalAdvance(text);
 }
 
-double ReportMeasure::cachedWidth(const ReportFont& font, const QFontMetricsF& fm, const QString& text) {
+double ReportMeasure::cachedWidth(FontEntry& font, const QString& text) {
     // Reports repeat many cell texts (classes, dates, materials): shaping each once is enough.
-    if (widths_.size() > 200000)
-        widths_.clear();
-    const QString key = font.family + QChar(u'\x1f') + QString::number(font.pointSize) +
-                        (font.bold ? u'b' : u'r') + QChar(u'\x1f') + text;
-    const auto found = widths_.constFind(key);
-    if (found != widths_.constEnd())
+    // The texts are kept per font, shared with the cells (no copy); at most 200,000 of them.
+    if (cachedWidths_ > 200000) {
+        for (const auto& entry : cache_)
+            entry->widths.clear();
+        cachedWidths_ = 0;
+    }
+    const auto found = font.widths.constFind(text);
+    if (found != font.widths.constEnd())
         return found.value();
-    const double w = fm.horizontalAdvance(text);
-    widths_.insert(key, w);
+    const double w = font.metrics.horizontalAdvance(text);
+    font.widths.insert(text, w);
+    ++cachedWidths_;
     return w;
 }
 
 QStringList ReportMeasure::wrap(const ReportFont& font, const QString& text, double width, bool wordWrap) {
     const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
     if (oneLine && (!wordWrap || text.size() < 64)) {
-        if (!wordWrap || cachedWidth(font, metrics(font), text) <= width)
+        if (!wordWrap || cachedWidth(entry(font), text) <= width)
             return {text};
     }
     QString normalised = text;

@@ -8,6 +8,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 
+#include <memory>
+#include <vector>
+
 // The family drawn for a report family name.
 QString ReportFaceFamily(const QString& family);
 
@@ -26,8 +29,15 @@ public:
     QStringList wrap(const ReportFont& font, const QString& text, double width, bool wordWrap);
 
 private:
-    const QFontMetricsF& metrics(const ReportFont& font);
-    double cachedWidth(const ReportFont& font, const QFontMetricsF& fm, const QString& text);
-    QList<std::pair<ReportFont, QFontMetricsF>> cache_;
-    QHash<QString, double> widths_;
+    // A font's metrics and the widths of the single-line texts measured with it.
+    struct FontEntry {
+        ReportFont font;
+        QFontMetricsF metrics;
+        QHash<QString, double> widths;
+    };
+    FontEntry& entry(const ReportFont& font);
+    const QFontMetricsF& metrics(const ReportFont& font) { return entry(font).metrics; }
+    double cachedWidth(FontEntry& font, const QString& text);
+    std::vector<std::unique_ptr<FontEntry>> cache_;
+    qsizetype cachedWidths_ = 0;
 };

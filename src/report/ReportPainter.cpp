@@ -3,6 +3,7 @@
 #include "report/ReportFonts.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
 void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIndex, double deviceDpi,
@@ -16,9 +17,11 @@ void PaintReportPage(QPainter& painter, const PreparedReport& report, int pageIn
 void PaintReportPage(QPainter& painter, const QList<ReportFont>& reportFonts, const ReportPage& page,
                      double deviceDpi, double scale, int highlightText) {
     painter.save();
+    const QTransform deviceTransform = painter.worldTransform();
+    const double unit = scale * deviceDpi / kReportUnitsPerInch; // device units per layout unit
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.scale(scale * deviceDpi / kReportUnitsPerInch, scale * deviceDpi / kReportUnitsPerInch);
+    painter.scale(unit, unit);
     // Font sizes are converted with the device's own resolution, before the painter's scaling.
     const double fontDpi = painter.device() ? painter.device()->logicalDpiY() : deviceDpi;
 
@@ -48,7 +51,43 @@ void PaintReportPage(QPainter& painter, const QList<ReportFont>& reportFonts, co
     pen.setWidthF(1.0);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    const bool pdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    if (pdf) {
+        // A PDF strokes a pen natively only without scaling; a scaled pen is written as the
+        // outline of each stroke, ten times the bytes to compress. The frames are given in device
+        // units with a pen as wide as one layout unit: the same lines.
+        painter.save();
+        painter.setWorldTransform(deviceTransform);
+        QPen devicePen(Qt::black);
+        devicePen.setWidthF(unit);
+        painter.setPen(devicePen);
+        const auto toDevice = [unit](const QPointF& p) { return QPointF(p.x() * unit, p.y() * unit); };
+        QList<QRectF> rects;
+        QList<QLineF> lines;
+        for (const ReportFrame& frame : page.frames) {
+            const QRectF r(toDevice(frame.box.topLeft()), toDevice(frame.box.bottomRight()));
+            if (frame.sides == FrameAll) {
+                rects.append(r);
+                continue;
+            }
+            if (frame.sides & FrameLeft)
+                lines.append(QLineF(r.topLeft(), r.bottomLeft()));
+            if (frame.sides & FrameTop)
+                lines.append(QLineF(r.topLeft(), r.topRight()));
+            if (frame.sides & FrameRight)
+                lines.append(QLineF(r.topRight(), r.bottomRight()));
+            if (frame.sides & FrameBottom)
+                lines.append(QLineF(r.bottomLeft(), r.bottomRight()));
+        }
+        for (const QRectF& r : std::as_const(rects))
+            painter.drawRect(r);
+        for (const QLineF& line : std::as_const(lines))
+            painter.drawLine(line);
+        painter.restore();
+    }
     for (const ReportFrame& frame : page.frames) {
+        if (pdf)
+            break;
         const QRectF& r = frame.box;
         if (frame.sides == FrameAll) {
             painter.drawRect(r);
