@@ -50,7 +50,7 @@ void TForm1::ActionReportExecute() {
     if (itmConfReportAddStat && itmConfReportAddStat->isChecked())
         input.summary = reportStatistics(range);
 
-    ReportPreview preview(LayoutReport(BuildResultsReport(input)), prompter(), this);
+    ReportPreview preview(PrepareReportPages(BuildResultsReport(input)), prompter(), this);
     const QFileInfo project(ProjectFilePath);
     preview.setDocumentName(project.completeBaseName(), project.absolutePath());
     ShowReportPreview(preview);

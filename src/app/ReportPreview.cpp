@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 // --- texts --------------------------------------------------------------------------------------
@@ -115,7 +116,10 @@ bool LoadReportTexts(const QString& path) {
 
 constexpr int kPageGap = 12;
 
-// All pages one below the other; paints only the pages in the exposed area.
+// Pages of the preview kept laid out: those in view and a few around them.
+constexpr int kShownPagesKept = 8;
+
+// All pages one below the other; lays out and paints only the pages in the exposed area.
 class ReportPagesWidget : public QWidget {
 public:
     explicit ReportPagesWidget(ReportPreview& preview) : QWidget(nullptr), preview_(preview) {
@@ -126,28 +130,40 @@ public:
     ReportFindHit highlight;
     int paintedPages = 0; // pages painted by the last paint event
 
-    QRect pageRect(int page) const {
+    // The tops of the pages at this zoom, from the page sizes alone (no page is laid out).
+    void measure() {
+        const ReportPages& report = preview_.pages();
+        const int count = report.pageCount();
+        tops_.resize(count + 1);
+        widest_ = 0;
         int y = kPageGap;
-        const PreparedReport& report = preview_.report();
-        for (int p = 0; p < page && p < report.pageCount(); ++p)
-            y += pixels(report.pages.at(p).size.height()) + kPageGap;
-        const QSizeF size = report.pages.value(page).size;
+        for (int p = 0; p < count; ++p) {
+            tops_[p] = y;
+            const QSizeF size = report.pageSize(p);
+            widest_ = std::max(widest_, pixels(size.width()));
+            y += pixels(size.height()) + kPageGap;
+        }
+        tops_[count] = y;
+    }
+    QRect pageRect(int page) const {
+        const ReportPages& report = preview_.pages();
+        const int count = report.pageCount();
+        const int clamped = std::clamp(page, 0, count);
+        const int y = tops_.isEmpty() ? kPageGap : tops_.at(clamped);
+        const QSizeF size = page >= 0 && page < count ? report.pageSize(page) : QSizeF();
         const int w = pixels(size.width());
         return QRect(std::max(kPageGap, (width() - w) / 2), y, w, pixels(size.height()));
     }
     QSize contentSize() const {
-        int w = 0, h = kPageGap;
-        for (const ReportPage& page : preview_.report().pages) {
-            w = std::max(w, pixels(page.size.width()));
-            h += pixels(page.size.height()) + kPageGap;
-        }
-        return QSize(w + 2 * kPageGap, h);
+        return QSize(widest_ + 2 * kPageGap, tops_.isEmpty() ? kPageGap : tops_.last());
     }
     int pageAt(int y) const {
-        for (int p = 0; p < preview_.report().pageCount(); ++p)
-            if (y < pageRect(p).bottom() + kPageGap)
-                return p;
-        return std::max(0, preview_.report().pageCount() - 1);
+        const int count = preview_.pages().pageCount();
+        if (count == 0)
+            return 0;
+        // The first page whose bottom gap reaches below y.
+        const auto next = std::upper_bound(tops_.begin() + 1, tops_.begin() + count, y + 1);
+        return int(next - tops_.begin()) - 1;
     }
 
 protected:
@@ -155,8 +171,9 @@ protected:
         QPainter painter(this);
         painter.fillRect(event->rect(), QColor(128, 128, 128));
         paintedPages = 0;
-        const PreparedReport& report = preview_.report();
-        for (int p = 0; p < report.pageCount(); ++p) {
+        const int count = preview_.pages().pageCount();
+        const ReportPages& report = preview_.pages();
+        for (int p = pageAt(event->rect().top()); p < count; ++p) {
             const QRect r = pageRect(p);
             if (r.top() > event->rect().bottom())
                 break;
@@ -166,8 +183,8 @@ protected:
             painter.save();
             painter.translate(r.topLeft());
             painter.setClipRect(QRect(QPoint(0, 0), r.size()));
-            PaintReportPage(painter, report, p, logicalDpiX(), zoom,
-                            ReportHighlight{highlight.page, highlight.textIndex});
+            PaintReportPage(painter, report.fonts(), preview_.shownPage(p), logicalDpiX(), zoom,
+                            highlight.page == p ? highlight.textIndex : -1);
             painter.restore();
             ++paintedPages;
         }
@@ -176,11 +193,16 @@ protected:
 private:
     int pixels(double units) const { return int(std::ceil(units * zoom)); }
     ReportPreview& preview_;
+    QList<int> tops_; // top of each page, then the end of the last
+    int widest_ = 0;
 };
 
 // --- the window ----------------------------------------------------------------------------------
 
 ReportPreview::ReportPreview(PreparedReport report, Prompter& prompter, QWidget* parent)
+    : ReportPreview(std::make_shared<PreparedReportPages>(std::move(report)), prompter, parent) {}
+
+ReportPreview::ReportPreview(std::shared_ptr<const ReportPages> report, Prompter& prompter, QWidget* parent)
     : QDialog(parent), report_(std::move(report)), prompter_(prompter) {
     setWindowTitle(ReportText("Preview"));
     setObjectName(QStringLiteral("frxPreview"));
@@ -279,7 +301,7 @@ ReportPreview::ReportPreview(PreparedReport report, Prompter& prompter, QWidget*
     toolBar_->addWidget(pageSpin_);
     add("btnNext", "NextPage", [this] { setCurrentPage(currentPage_ + 1); })->setText(QStringLiteral(">"));
     add("btnLast", "LastPage", [this] {
-        setCurrentPage(report_.pageCount() - 1);
+        setCurrentPage(report_->pageCount() - 1);
     })->setText(QStringLiteral(">|"));
 
     // The window is never narrower than its tool bar (up to the screen's width), so that no
@@ -303,8 +325,30 @@ int ReportPreview::pagesPaintedLast() const {
     return pages_->paintedPages;
 }
 
-void ReportPreview::setReport(PreparedReport report) {
+const ReportPage& ReportPreview::shownPage(int page) const {
+    for (const auto& [index, laid] : shown_)
+        if (index == page)
+            return laid;
+    // The page and the ones after it that the view is likely to show next, in one run.
+    const int after = std::max(0, std::min(2, report_->pageCount() - 1 - page));
+    const QList<ReportPage> laid = report_->pages(page, page + after);
+    for (qsizetype i = 0; i < laid.size(); ++i) {
+        const int index = page + int(i);
+        if (std::none_of(shown_.begin(), shown_.end(), [&](const auto& kept) { return kept.first == index; }))
+            shown_.append({index, laid.at(i)});
+    }
+    while (shown_.size() > kShownPagesKept)
+        shown_.removeFirst();
+    for (const auto& [index, kept] : shown_)
+        if (index == page)
+            return kept;
+    static const ReportPage none;
+    return none;
+}
+
+void ReportPreview::setReport(std::shared_ptr<const ReportPages> report) {
     report_ = std::move(report);
+    shown_.clear();
     hit_ = {};
     pages_->highlight = {};
     currentPage_ = 0;
@@ -315,15 +359,15 @@ void ReportPreview::setReport(PreparedReport report) {
 
 void ReportPreview::updateNavigator() {
     const QSignalBlocker block(pageSpin_);
-    pageSpin_->setRange(report_.pageCount() > 0 ? 1 : 0, report_.pageCount());
-    pageSpin_->setSuffix(QStringLiteral(" / %1").arg(report_.pageCount()));
+    pageSpin_->setRange(report_->pageCount() > 0 ? 1 : 0, report_->pageCount());
+    pageSpin_->setSuffix(QStringLiteral(" / %1").arg(report_->pageCount()));
     pageSpin_->setValue(currentPage_ + 1);
 }
 
 void ReportPreview::setCurrentPage(int page) {
-    if (report_.pageCount() == 0)
+    if (report_->pageCount() == 0)
         return;
-    currentPage_ = std::clamp(page, 0, report_.pageCount() - 1);
+    currentPage_ = std::clamp(page, 0, report_->pageCount() - 1);
     scrollToPage(currentPage_);
     updateNavigator();
 }
@@ -344,7 +388,7 @@ void ReportPreview::setZoom(ZoomMode mode, int percent) {
 }
 
 void ReportPreview::applyZoom() {
-    const QSizeF page = report_.pages.isEmpty() ? A4Landscape() : report_.pages.first().size;
+    const QSizeF page = report_->pageCount() == 0 ? A4Landscape() : report_->pageSize(0);
     const QSize view = scroll_->viewport()->size() - QSize(2 * kPageGap, 2 * kPageGap);
     switch (zoomMode_) {
     case ZoomMode::WholePage:
@@ -359,6 +403,7 @@ void ReportPreview::applyZoom() {
     }
     zoom_ = std::clamp(zoom_, 0.05, 8.0);
     pages_->zoom = zoom_;
+    pages_->measure();
     pages_->resize(std::max(pages_->contentSize().width(), scroll_->viewport()->width()),
                    pages_->contentSize().height());
     scrollToPage(currentPage_);
@@ -389,7 +434,7 @@ bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ReportPreview::find(const QString& text, bool backwards) {
-    const ReportFindHit hit = FindInReport(report_, text, hit_, backwards);
+    const ReportFindHit hit = FindInReport(*report_, text, hit_, backwards);
     hit_ = hit;
     pages_->highlight = hit;
     if (!hit.found()) {
@@ -397,7 +442,7 @@ bool ReportPreview::find(const QString& text, bool backwards) {
         return false;
     }
     const QRect page = pages_->pageRect(hit.page);
-    const QRectF box = report_.pages.at(hit.page).texts.at(hit.textIndex).box;
+    const QRectF box = shownPage(hit.page).texts.value(hit.textIndex).box;
     scroll_->ensureVisible(page.left() + int(box.center().x() * zoom_),
                            page.top() + int(box.center().y() * zoom_), 50, 50);
     currentPage_ = hit.page;
@@ -415,9 +460,9 @@ void ReportPreview::printReport() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setFullPage(true);
-    printer.setFromTo(1, report_.pageCount());
+    printer.setFromTo(1, report_->pageCount());
     QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, report_.pageCount());
+    dialog.setMinMax(1, report_->pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -429,15 +474,19 @@ void ReportPreview::printReport() {
         showError(ReportText("PrintFailed"));
         return;
     }
-    const QList<int> pages = range.pagesOf(report_.pageCount());
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !printer.newPage()) {
-            showError(ReportText("PrintFailed"));
-            return;
-        }
-        PaintReportPage(painter, report_, pages.at(i), printer.resolution());
-    }
+    // Only the pages of the range are laid out, a few at a time.
+    bool first = true;
+    const bool printed =
+        ForEachReportPage(*report_, range.pagesOf(report_->pageCount()), [&](int, const ReportPage& page) {
+            if (!first && !printer.newPage())
+                return false;
+            first = false;
+            PaintReportPage(painter, report_->fonts(), page, printer.resolution());
+            return true;
+        });
     painter.end();
+    if (!printed)
+        showError(ReportText("PrintFailed"));
 }
 
 QString ReportPreview::proposedName(const QString& suffix) const {
@@ -463,7 +512,7 @@ void ReportPreview::loadReport() {
         showError(ReportText("CantLoad") + result.error);
         return;
     }
-    setReport(std::move(loaded));
+    setReport(std::make_shared<PreparedReportPages>(std::move(loaded)));
 }
 
 void ReportPreview::saveReport() {
@@ -476,7 +525,7 @@ void ReportPreview::saveReport() {
     const QString path = prompter_.saveFileName(request);
     if (path.isEmpty())
         return;
-    const ReportWriteResult result = SavePreparedReport(report_, path);
+    const ReportWriteResult result = SavePreparedReport(*report_, path);
     if (!result.ok)
         showError(ReportText("CantWrite") + result.error);
 }
@@ -489,12 +538,12 @@ bool ReportPreview::askOptions(ExportKind kind, ReportExportOptions& options) {
     auto* form = new QFormLayout(&dialog);
     auto* from = new QSpinBox(&dialog);
     auto* to = new QSpinBox(&dialog);
-    from->setRange(1, std::max(1, report_.pageCount()));
-    to->setRange(1, std::max(1, report_.pageCount()));
-    to->setValue(report_.pageCount());
+    from->setRange(1, std::max(1, report_->pageCount()));
+    to->setRange(1, std::max(1, report_->pageCount()));
+    to->setValue(report_->pageCount());
     auto* allPages = new QLabel(&dialog);
     allPages->setTextFormat(Qt::PlainText);
-    allPages->setText(ReportText("AllPages") + QStringLiteral(": ") + QString::number(report_.pageCount()));
+    allPages->setText(ReportText("AllPages") + QStringLiteral(": ") + QString::number(report_->pageCount()));
     form->addRow(allPages);
     form->addRow(ReportText("FromPage"), from);
     form->addRow(ReportText("ToPage"), to);
@@ -530,16 +579,16 @@ ReportWriteResult ReportPreview::exportTo(ExportKind kind, const QString& path,
                                           const ReportExportOptions& options) {
     switch (kind) {
     case ExportKind::Pdf:
-        return SaveReportPdf(report_, path, options.range, documentName_);
+        return SaveReportPdf(*report_, path, options.range, documentName_);
     case ExportKind::Text:
-        return SaveReportText(report_, path, options.range);
+        return SaveReportText(*report_, path, options.range);
     case ExportKind::Bmp:
-        return SaveReportImages(report_, path, ReportImageFormat::Bmp, options.dpi, options.range);
+        return SaveReportImages(*report_, path, ReportImageFormat::Bmp, options.dpi, options.range);
     case ExportKind::Jpeg:
-        return SaveReportImages(report_, path, ReportImageFormat::Jpeg, options.dpi, options.range,
+        return SaveReportImages(*report_, path, ReportImageFormat::Jpeg, options.dpi, options.range,
                                 options.jpegQuality);
     case ExportKind::Gif:
-        return SaveReportImages(report_, path, ReportImageFormat::Gif, options.dpi, options.range);
+        return SaveReportImages(*report_, path, ReportImageFormat::Gif, options.dpi, options.range);
     }
     return {};
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The report's preview window: the pages of a prepared report with exactly these commands:
 // print, load, save, export (PDF, BMP, JPEG, GIF, plain text), zoom, find, the page navigator
-// and quick export (PDF). Pages are painted when they come into view, so the first page shows
-// before the whole document is painted. File names are asked through the Prompter.
+// and quick export (PDF). Pages are laid out and painted when they come into view and only a few
+// are kept, so a report of any size shows its first page at once. File names are asked through
+// the Prompter.
 #include "core/Messages.h"
 #include "report/ReportDocument.h"
 #include "report/ReportWriters.h"
@@ -12,6 +13,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 
 class Prompter;
 class QComboBox;
@@ -40,9 +42,14 @@ public:
     enum class ZoomMode { WholePage, PageWidth, Percent };
 
     ReportPreview(PreparedReport report, Prompter& prompter, QWidget* parent = nullptr);
+    ReportPreview(std::shared_ptr<const ReportPages> report, Prompter& prompter, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
-    const PreparedReport& report() const { return report_; }
+    const ReportPages& pages() const { return *report_; }
+    // Every page laid out (for comparing; the window itself holds only the pages in view).
+    PreparedReport report() const { return report_->prepared(); }
+    // A page as shown, from the small cache of the pages last in view.
+    const ReportPage& shownPage(int page) const;
     QToolBar* toolBar() const { return toolBar_; }
 
     int currentPage() const { return currentPage_; }
@@ -82,7 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setReport(PreparedReport report);
+    void setReport(std::shared_ptr<const ReportPages> report);
     void applyZoom();
     void scrollToPage(int page);
     void updateNavigator();
@@ -91,7 +98,9 @@ private:
     bool askOptions(ExportKind kind, ReportExportOptions& options);
     QString proposedName(const QString& suffix) const;
 
-    PreparedReport report_;
+    std::shared_ptr<const ReportPages> report_;
+    // The pages last laid out for the view, by page number, oldest first.
+    mutable QList<std::pair<int, ReportPage>> shown_;
     Prompter& prompter_;
     QToolBar* toolBar_ = nullptr;
     QScrollArea* scroll_ = nullptr;
