@@ -294,3 +294,84 @@ TEST(ReportFind, NextAndPreviousWrapAround) {
     EXPECT_GT(last.page, 0);
     EXPECT_FALSE(FindInReport(report, "absent", {}).found());
 }
+
+TEST(ReportPagesOnDemand, SamePagesAsOneFullLayout) {
+    // Lines of the comment of each row (a row of 1 line is one plain row); a page holds about 25
+    // plain rows, and 120 lines are more than a page.
+    struct Case {
+        const char* name;
+        QList<int> lines;
+        int blocks = 0;                  // summary blocks of 300 units after the rows
+        bool longProjectComment = false; // a title longer than a page
+    };
+    const auto rows = [](int count, int lines = 1) { return QList<int>(count, lines); };
+    const Case cases[] = {
+        {"plain rows over several pages", rows(80)},
+        {"a row taller than a page in the middle", rows(30) + QList<int>{120} + rows(30)},
+        {"a row taller than a page first", QList<int>{120} + rows(10)},
+        {"rows of mixed heights", QList<int>{3, 1, 7, 1, 1, 12, 2} + rows(40, 2) + QList<int>{30, 1}},
+        {"a tall last row, then blocks that start pages", rows(20) + QList<int>{90}, 3},
+        {"a title longer than a page", rows(5), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<int> lines = c.lines;
+        ReportInput input = makeReportInput(int(lines.size()), [lines](int k) {
+            QStringList text;
+            for (int i = 0; i < lines.value(k); ++i)
+                text.append(QStringLiteral("n%1.%2").arg(k).arg(i));
+            return text.join(QLatin1Char('\n'));
+        });
+        input.addComments = true;
+        if (c.longProjectComment) {
+            input.addProjectComment = true;
+            input.projectComment = QStringLiteral("project line\n").repeated(60);
+        }
+        for (int b = 0; b < c.blocks; ++b) {
+            ReportBlock block;
+            block.height = 300;
+            ReportMemo memo;
+            memo.bounds = QRectF(0, 0, 200, 20);
+            memo.text = QStringLiteral("block %1 of [TotalPages#]").arg(b);
+            block.memos.append(memo);
+            block.shapes.append(ReportShape{ReportShape::Kind::Rect, QRectF(0, 30, 100, 100)});
+            input.summary.append(block);
+        }
+        const ReportDefinition def = BuildResultsReport(input);
+        const PreparedReport full = LayoutReport(def);
+        const std::shared_ptr<const ReportPages> pages = PrepareReportPages(def);
+
+        ASSERT_EQ(pages->pageCount(), full.pageCount());
+        EXPECT_EQ(pages->fonts(), full.fonts);
+        // Each page alone, last first, is the page of the full layout (its breaks, its rows, its
+        // "k / N"); so is a run of pages from the middle.
+        for (int p = full.pageCount() - 1; p >= 0; --p) {
+            EXPECT_EQ(pages->pageSize(p), full.pages[p].size);
+            EXPECT_TRUE(pages->page(p) == full.pages[p]) << "page " << p + 1;
+        }
+        const int mid = full.pageCount() / 2;
+        EXPECT_TRUE(pages->pages(mid, mid + 2) == full.pages.mid(mid, 3));
+        EXPECT_TRUE(pages->pages(full.pageCount(), full.pageCount() + 1).isEmpty());
+    }
+}
+
+TEST(ReportFind, PagesLaidOutOnDemandGiveTheSameHits) {
+    const ReportDefinition def = BuildResultsReport(makeReportInput(80));
+    const PreparedReport full = LayoutReport(def);
+    const std::shared_ptr<const ReportPages> pages = PrepareReportPages(def);
+    // Forwards and backwards through every hit and around, from no hit and from each hit.
+    for (const bool backwards : {false, true}) {
+        ReportFindHit fromFull, fromPages;
+        for (int i = 0; i < 12; ++i) {
+            fromFull = FindInReport(full, "7c3", fromFull, backwards);
+            fromPages = FindInReport(*pages, "7c3", fromPages, backwards);
+            ASSERT_TRUE(fromFull.found());
+            EXPECT_EQ(fromPages, fromFull) << (backwards ? "backwards " : "forwards ") << i;
+        }
+    }
+    // A text only on the last page, from the first page; a text nowhere.
+    const ReportFindHit last = FindInReport(full, "r80c0", {});
+    EXPECT_EQ(FindInReport(*pages, "r80c0", {}), last);
+    EXPECT_EQ(FindInReport(*pages, "r80c0", last), last);
+    EXPECT_FALSE(FindInReport(*pages, "absent", {}).found());
+}
