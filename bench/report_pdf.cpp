@@ -1,6 +1,8 @@
 // The results report: 1,000 results laid out and written as PDF (target: at most 1 s and at most
 // 3 times what Qt needs to paint the same cell texts and frames into a QPdfWriter without any
 // layout), and the layout of 10,000 results (target: at most 1 s, prepared report at most 100 MB).
+// BM_ReportPagesOnDemand: reports of 1,000 to 100,000 results with pages laid out as they are
+// written (targets for 100,000: at most 20 s, peak memory at most 150 MB, first page at most 1 s).
 #include "BenchApplication.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportPainter.h"
@@ -9,10 +11,15 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -150,5 +157,87 @@ void BM_ReportLayout10000(benchmark::State& state) {
     state.counters["process_peak_MB"] = double(peakRssKb()) / 1024;
 }
 BENCHMARK(BM_ReportLayout10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The Qt-alone time of each size, measured once.
+double qtAloneSecondsOf(int rows) {
+    static QMap<int, double> seconds;
+    if (!seconds.contains(rows)) {
+        const ReportInput input = benchInput(rows);
+        QFile sink(QStringLiteral("/dev/null"));
+        sink.open(QIODevice::WriteOnly);
+        QElapsedTimer timer;
+        timer.start();
+        paintWithoutLayout(input, &sink);
+        seconds.insert(rows, timer.nsecsElapsed() / 1e9);
+    }
+    return seconds.value(rows);
+}
+
+// The largest resident memory of the process while it lives, sampled every 5 ms (the kernel's
+// own peak cannot be started again for each size).
+class RssSampler {
+public:
+    RssSampler()
+        : thread_([this] {
+              while (!stop_) {
+                  peakKb_ = std::max(peakKb_.load(), residentKb());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~RssSampler() {
+        stop_ = true;
+        thread_.join();
+    }
+    qint64 peakKb() const { return std::max(peakKb_.load(), residentKb()); }
+
+private:
+    static qint64 residentKb() {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return 0;
+        return statm.readAll().split(' ').value(1).toLongLong() * 4; // pages of 4 KiB
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> peakKb_{0};
+    std::thread thread_;
+};
+
+// The whole report to PDF with pages laid out on demand: wall time, the time until the first page
+// is laid out (what the preview waits for), and the peak memory of the process while it runs.
+// The PDF goes to /dev/null so that its bytes are not counted as memory.
+void BM_ReportPagesOnDemand(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const ReportInput input = benchInput(rows);
+    double total = 0, firstPage = 0;
+    qint64 peakKb = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        const RssSampler memory;
+        QElapsedTimer timer;
+        timer.start();
+        const std::shared_ptr<const ReportPages> report = PrepareReportPages(BuildResultsReport(input));
+        benchmark::DoNotOptimize(report->page(0).texts.size());
+        firstPage += timer.nsecsElapsed() / 1e9;
+        QFile sink(QStringLiteral("/dev/null"));
+        sink.open(QIODevice::WriteOnly);
+        WriteReportPdf(*report, &sink);
+        total += timer.nsecsElapsed() / 1e9;
+        pages = report->pageCount();
+        peakKb = std::max(peakKb, memory.peakKb());
+    }
+    const double n = double(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["wall_s"] = total / n;
+    state.counters["first_page_s"] = firstPage / n;
+    state.counters["peak_MB"] = double(peakKb) / 1024;
+    state.counters["qt_alone_s"] = qtAloneSecondsOf(rows);
+    state.counters["ratio_to_qt_alone"] = total / n / qtAloneSecondsOf(rows);
+}
+BENCHMARK(BM_ReportPagesOnDemand)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
