@@ -203,8 +203,8 @@ private:
 };
 
 // The whole report to PDF with pages laid out on demand: wall time, the time until the first page
-// is laid out (what the preview waits for), and the peak memory of the process while it runs.
-// The PDF goes to /dev/null so that its bytes are not counted as memory.
+// is laid out (what the preview waits for: the page count comes later), and the peak memory of the process
+// while it runs. The PDF goes to /dev/null so that its bytes are not counted as memory.
 void BM_ReportPagesOnDemand(benchmark::State& state) {
     const int rows = int(state.range(0));
     const ReportInput input = benchInput(rows);
@@ -215,7 +215,11 @@ void BM_ReportPagesOnDemand(benchmark::State& state) {
         const RssSampler memory;
         QElapsedTimer timer;
         timer.start();
-        const std::shared_ptr<const ReportPages> report = PrepareReportPages(BuildResultsReport(input));
+        // As the preview: the first pass goes on only until the first page is passed.
+        const std::shared_ptr<const ReportPages> report =
+            PrepareReportPages(BuildResultsReport(input), false);
+        while (report->pagesCounted() < 1 && !report->countMore(0)) {
+        }
         benchmark::DoNotOptimize(report->page(0).texts.size());
         firstPage += timer.nsecsElapsed() / 1e9;
         QFile sink(QStringLiteral("/dev/null"));

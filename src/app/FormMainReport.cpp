@@ -50,7 +50,8 @@ void TForm1::ActionReportExecute() {
     if (itmConfReportAddStat && itmConfReportAddStat->isChecked())
         input.summary = reportStatistics(range);
 
-    ReportPreview preview(PrepareReportPages(BuildResultsReport(input)), prompter(), this);
+    // The preview shows the first page at once and counts the pages while it is open.
+    ReportPreview preview(PrepareReportPages(BuildResultsReport(input), false), prompter(), this);
     const QFileInfo project(ProjectFilePath);
     preview.setDocumentName(project.completeBaseName(), project.absolutePath());
     ShowReportPreview(preview);

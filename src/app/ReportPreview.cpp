@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,7 +134,7 @@ public:
     // The tops of the pages at this zoom, from the page sizes alone (no page is laid out).
     void measure() {
         const ReportPages& report = preview_.pages();
-        const int count = report.pageCount();
+        const int count = report.pagesCounted();
         tops_.resize(count + 1);
         widest_ = 0;
         int y = kPageGap;
@@ -147,7 +148,7 @@ public:
     }
     QRect pageRect(int page) const {
         const ReportPages& report = preview_.pages();
-        const int count = report.pageCount();
+        const int count = report.pagesCounted();
         const int clamped = std::clamp(page, 0, count);
         const int y = tops_.isEmpty() ? kPageGap : tops_.at(clamped);
         const QSizeF size = page >= 0 && page < count ? report.pageSize(page) : QSizeF();
@@ -158,7 +159,7 @@ public:
         return QSize(widest_ + 2 * kPageGap, tops_.isEmpty() ? kPageGap : tops_.last());
     }
     int pageAt(int y) const {
-        const int count = preview_.pages().pageCount();
+        const int count = preview_.pages().pagesCounted();
         if (count == 0)
             return 0;
         // The first page whose bottom gap reaches below y.
@@ -171,7 +172,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(event->rect(), QColor(128, 128, 128));
         paintedPages = 0;
-        const int count = preview_.pages().pageCount();
+        const int count = preview_.pages().pagesCounted();
         const ReportPages& report = preview_.pages();
         for (int p = pageAt(event->rect().top()); p < count; ++p) {
             const QRect r = pageRect(p);
@@ -301,7 +302,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportPages> report, Prompter
     toolBar_->addWidget(pageSpin_);
     add("btnNext", "NextPage", [this] { setCurrentPage(currentPage_ + 1); })->setText(QStringLiteral(">"));
     add("btnLast", "LastPage", [this] {
-        setCurrentPage(report_->pageCount() - 1);
+        setCurrentPage(finalPageCount() - 1);
     })->setText(QStringLiteral(">|"));
 
     // The window is never narrower than its tool bar (up to the screen's width), so that no
@@ -316,6 +317,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportPages> report, Prompter
         currentPage_ = pages_->pageAt(value + scroll_->viewport()->height() / 3);
         updateNavigator();
     });
+    counter_ = new QTimer(this);
+    counter_->setInterval(0);
+    connect(counter_, &QTimer::timeout, this, [this] { countStep(); });
     setReport(std::move(report_));
 }
 
@@ -330,7 +334,7 @@ const ReportPage& ReportPreview::shownPage(int page) const {
         if (index == page)
             return laid;
     // The page and the ones after it that the view is likely to show next, in one run.
-    const int after = std::max(0, std::min(2, report_->pageCount() - 1 - page));
+    const int after = std::max(0, std::min(2, report_->pagesCounted() - 1 - page));
     const QList<ReportPage> laid = report_->pages(page, page + after);
     for (qsizetype i = 0; i < laid.size(); ++i) {
         const int index = page + int(i);
@@ -346,9 +350,37 @@ const ReportPage& ReportPreview::shownPage(int page) const {
     return none;
 }
 
+int ReportPreview::finalPageCount() {
+    const int count = report_->pageCount();
+    if (counter_->isActive())
+        countStep();
+    return count;
+}
+
+void ReportPreview::countStep() {
+    // A step of the first pass between events, so that the window stays responsive; the pages
+    // found so far can be shown and named meanwhile.
+    const bool done = report_->countMore(30);
+    pages_->measure();
+    pages_->resize(std::max(pages_->contentSize().width(), scroll_->viewport()->width()),
+                   pages_->contentSize().height());
+    updateNavigator();
+    if (done) {
+        counter_->stop();
+        shown_.clear(); // their page count was not final yet
+        pages_->update();
+    }
+}
+
 void ReportPreview::setReport(std::shared_ptr<const ReportPages> report) {
     report_ = std::move(report);
     shown_.clear();
+    // A report still counting its pages: the first step here, so that the first page is there
+    // when the window shows, the rest between events.
+    if (!report_->countMore(100))
+        counter_->start();
+    else
+        counter_->stop();
     hit_ = {};
     pages_->highlight = {};
     currentPage_ = 0;
@@ -359,15 +391,15 @@ void ReportPreview::setReport(std::shared_ptr<const ReportPages> report) {
 
 void ReportPreview::updateNavigator() {
     const QSignalBlocker block(pageSpin_);
-    pageSpin_->setRange(report_->pageCount() > 0 ? 1 : 0, report_->pageCount());
-    pageSpin_->setSuffix(QStringLiteral(" / %1").arg(report_->pageCount()));
+    pageSpin_->setRange(report_->pagesCounted() > 0 ? 1 : 0, report_->pagesCounted());
+    pageSpin_->setSuffix(QStringLiteral(" / %1").arg(report_->pagesCounted()));
     pageSpin_->setValue(currentPage_ + 1);
 }
 
 void ReportPreview::setCurrentPage(int page) {
-    if (report_->pageCount() == 0)
+    if (report_->pagesCounted() == 0)
         return;
-    currentPage_ = std::clamp(page, 0, report_->pageCount() - 1);
+    currentPage_ = std::clamp(page, 0, report_->pagesCounted() - 1);
     scrollToPage(currentPage_);
     updateNavigator();
 }
@@ -388,7 +420,7 @@ void ReportPreview::setZoom(ZoomMode mode, int percent) {
 }
 
 void ReportPreview::applyZoom() {
-    const QSizeF page = report_->pageCount() == 0 ? A4Landscape() : report_->pageSize(0);
+    const QSizeF page = report_->pagesCounted() == 0 ? A4Landscape() : report_->pageSize(0);
     const QSize view = scroll_->viewport()->size() - QSize(2 * kPageGap, 2 * kPageGap);
     switch (zoomMode_) {
     case ZoomMode::WholePage:
@@ -434,6 +466,7 @@ bool ReportPreview::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ReportPreview::find(const QString& text, bool backwards) {
+    finalPageCount();
     const ReportFindHit hit = FindInReport(*report_, text, hit_, backwards);
     hit_ = hit;
     pages_->highlight = hit;
@@ -460,7 +493,7 @@ void ReportPreview::printReport() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setFullPage(true);
-    printer.setFromTo(1, report_->pageCount());
+    printer.setFromTo(1, finalPageCount());
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, report_->pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -516,6 +549,7 @@ void ReportPreview::loadReport() {
 }
 
 void ReportPreview::saveReport() {
+    finalPageCount();
     FileDialogRequest request;
     request.title = ReportText("Save");
     request.filters = {filterOf("PreparedFile", "*.talvorep")};
@@ -538,7 +572,7 @@ bool ReportPreview::askOptions(ExportKind kind, ReportExportOptions& options) {
     auto* form = new QFormLayout(&dialog);
     auto* from = new QSpinBox(&dialog);
     auto* to = new QSpinBox(&dialog);
-    from->setRange(1, std::max(1, report_->pageCount()));
+    from->setRange(1, std::max(1, finalPageCount()));
     to->setRange(1, std::max(1, report_->pageCount()));
     to->setValue(report_->pageCount());
     auto* allPages = new QLabel(&dialog);
@@ -577,6 +611,7 @@ bool ReportPreview::askOptions(ExportKind kind, ReportExportOptions& options) {
 
 ReportWriteResult ReportPreview::exportTo(ExportKind kind, const QString& path,
                                           const ReportExportOptions& options) {
+    finalPageCount();
     switch (kind) {
     case ExportKind::Pdf:
         return SaveReportPdf(*report_, path, options.range, documentName_);

@@ -20,6 +20,7 @@ class QComboBox;
 class QLineEdit;
 class QScrollArea;
 class QSpinBox;
+class QTimer;
 class QToolBar;
 class ReportPagesWidget;
 
@@ -90,6 +91,9 @@ protected:
 
 private:
     void setReport(std::shared_ptr<const ReportPages> report);
+    // The final page count (the first pass finished when it was still going on).
+    int finalPageCount();
+    void countStep();
     void applyZoom();
     void scrollToPage(int page);
     void updateNavigator();
@@ -108,6 +112,7 @@ private:
     QComboBox* zoomBox_ = nullptr;
     QLineEdit* findEdit_ = nullptr;
     QSpinBox* pageSpin_ = nullptr;
+    QTimer* counter_ = nullptr; // goes on with the first pass of a report still counting its pages
     int currentPage_ = 0;
     bool paging_ = false; // the view moves to a named page: the counter keeps that page
     QString documentName_;

@@ -57,8 +57,9 @@ ReportPage ReportPages::page(int index) const {
 
 PreparedReport ReportPages::prepared() const {
     PreparedReport report;
+    const int count = pageCount(); // the fonts are complete once the pages are counted
     report.fonts = fonts();
-    report.pages = pages(0, pageCount() - 1);
+    report.pages = pages(0, count - 1);
     return report;
 }
 

@@ -94,7 +94,18 @@ struct PreparedReport {
 class ReportPages {
 public:
     virtual ~ReportPages() = default;
+    // The page count; a report still being counted finishes its first pass first.
     virtual int pageCount() const = 0;
+    // A report may count its pages in steps (a preview shows the first page at once): the pages
+    // found so far, whether the count is final, and a step of about `milliseconds` (true when
+    // the count is final). Page numbers below pagesCounted() can be asked for at any time; the
+    // page count in their texts is "…" until the count is final.
+    virtual int pagesCounted() const { return pageCount(); }
+    virtual bool counted() const { return true; }
+    virtual bool countMore(int milliseconds) const {
+        (void)milliseconds;
+        return true;
+    }
     virtual QSizeF pageSize(int page) const = 0;
     virtual const QList<ReportFont>& fonts() const = 0;
     // Pages first..last (clamped to the report), in order. A run of pages costs less than

@@ -4,7 +4,10 @@
 
 #include <QHash>
 
+#include <QElapsedTimer>
+
 #include <climits>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -79,24 +82,61 @@ public:
     }
 
     // The first pass: every row measured, nothing kept but where each page starts.
-    void measure() {
+    // The first pass in steps: begin() opens the first page, countMore() goes on for about the
+    // time given and says whether every page is counted. Between the steps the pass keeps its
+    // place, so pages can be laid out in between.
+    void begin() {
         starts_.clear();
+        total_ = -1;
         measuring_ = true;
         from_ = 0;
         to_ = INT_MAX;
-        runFrom(LayoutPoint{});
+        restore(LayoutPoint{});
+        mark_ = LayoutPoint{};
+        startPage(true);
+        counting_ = snapshot(0);
         measuring_ = false;
-        total_ = int(starts_.size());
+    }
+    bool countMore(qint64 nanoseconds) {
+        if (total_ >= 0)
+            return true;
+        measuring_ = true;
+        from_ = 0;
+        to_ = INT_MAX;
+        restore(counting_);
+        QElapsedTimer timer;
+        timer.start();
+        const int units = def_.recordCount + int(def_.summary.size());
+        int unit = counting_.unit;
+        while (unit < units) {
+            mark_ = snapshot(unit);
+            placeUnit(unit);
+            ++unit;
+            if (unit % 64 == 0 && timer.nsecsElapsed() > nanoseconds)
+                break;
+        }
+        if (unit >= units) {
+            finishPage();
+            total_ = int(starts_.size());
+        } else {
+            counting_ = snapshot(unit);
+        }
+        measuring_ = false;
+        return total_ >= 0;
     }
 
     int pageCount() const { return total_; }
+    bool counted() const { return total_ >= 0; }
+    // Pages the first pass has gone past (all of them once counted): a page is laid out only
+    // after the pass, so that its fonts are numbered as in one full layout.
+    int pagesFound() const { return total_ >= 0 ? total_ : std::max(0, int(starts_.size()) - 1); }
     const QList<ReportFont>& fonts() const { return fonts_; }
 
     // Pages first..last laid out again from where the first of them starts.
     QList<ReportPage> pages(int first, int last) {
         kept_.clear();
         first = std::max(0, first);
-        last = std::min(last, total_ - 1);
+        last = std::min(last, pagesFound() - 1);
         if (first > last)
             return {};
         from_ = first;
@@ -110,6 +150,7 @@ public:
         from_ = 0;
         to_ = INT_MAX;
         total_ = -1;
+        namesAtEnd_ = true;
         runFrom(LayoutPoint{});
         PreparedReport out;
         out.pages = std::exchange(kept_, {});
@@ -130,23 +171,27 @@ private:
             startPage(true);
             unit = 0;
         }
-        const int records = def_.recordCount;
-        const int units = records + int(def_.summary.size());
+        const int units = def_.recordCount + int(def_.summary.size());
         for (; unit < units; ++unit) {
             if (page_ > to_)
                 return; // the pages asked for are done
             mark_ = snapshot(unit);
-            if (unit < records) {
-                BandCut row = instance(def_.masterData, ReportBandKind::MasterData, [&](const QString& name) {
-                    return def_.value ? def_.value(name, unit) : QString();
-                });
-                place(row);
-            } else {
-                placeBlock(unit - records);
-            }
+            placeUnit(unit);
         }
         if (page_ <= to_)
             finishPage();
+    }
+
+    // A record's row, or a summary block after the records.
+    void placeUnit(int unit) {
+        if (unit < def_.recordCount) {
+            BandCut row = instance(def_.masterData, ReportBandKind::MasterData, [&](const QString& name) {
+                return def_.value ? def_.value(name, unit) : QString();
+            });
+            place(row);
+        } else {
+            placeBlock(unit - def_.recordCount);
+        }
     }
 
     LayoutPoint snapshot(int unit) const {
@@ -354,8 +399,9 @@ private:
         emitBand(footer, def_.pageFooter.height, true);
         if (!keep_)
             return;
-        if (total_ >= 0)
-            fillPageNames(current_, page_, QString::number(total_));
+        // Before the count is final (a preview still counting) the page count shows as "…".
+        if (!namesAtEnd_)
+            fillPageNames(current_, page_, total_ >= 0 ? QString::number(total_) : QStringLiteral("…"));
         kept_.append(std::move(current_));
         current_ = ReportPage{};
         keep_ = false;
@@ -388,7 +434,9 @@ private:
     QList<LayoutPoint> starts_; // where each page starts (from the first pass)
     int total_ = -1;            // pages, once measured
     LayoutPoint mark_;          // the point before the unit being placed
+    LayoutPoint counting_;      // where the first pass goes on
     bool measuring_ = false;
+    bool namesAtEnd_ = false; // one run of every page: page names filled in at its end
     int from_ = 0;
     int to_ = INT_MAX;
     bool keep_ = false;
@@ -409,13 +457,23 @@ private:
 // A report laid out on demand: the definition, the first pass's page starts and the measure.
 class LaidOutReport : public ReportPages {
 public:
-    explicit LaidOutReport(ReportDefinition definition)
+    LaidOutReport(ReportDefinition definition, bool countNow)
         : def_(std::move(definition)), layouter_(def_, measure_) {
-        layouter_.measure();
+        layouter_.begin();
+        if (countNow)
+            layouter_.countMore(std::numeric_limits<qint64>::max());
     }
-    int pageCount() const override { return layouter_.pageCount(); }
+    int pageCount() const override {
+        layouter_.countMore(std::numeric_limits<qint64>::max());
+        return layouter_.pageCount();
+    }
+    int pagesCounted() const override { return layouter_.pagesFound(); }
+    bool counted() const override { return layouter_.counted(); }
+    bool countMore(int milliseconds) const override {
+        return layouter_.countMore(qint64(milliseconds) * 1000000);
+    }
     QSizeF pageSize(int page) const override {
-        return page >= 0 && page < pageCount() ? def_.paperSize : QSizeF();
+        return page >= 0 && page < pagesCounted() ? def_.paperSize : QSizeF();
     }
     const QList<ReportFont>& fonts() const override { return layouter_.fonts(); }
     QList<ReportPage> pages(int first, int last) const override { return layouter_.pages(first, last); }
@@ -455,8 +513,8 @@ PreparedReport LayoutReport(const ReportDefinition& definition, ReportMeasure& m
     return Layouter(definition, measure).all();
 }
 
-std::shared_ptr<const ReportPages> PrepareReportPages(ReportDefinition definition) {
-    return std::make_shared<LaidOutReport>(std::move(definition));
+std::shared_ptr<const ReportPages> PrepareReportPages(ReportDefinition definition, bool countNow) {
+    return std::make_shared<LaidOutReport>(std::move(definition), countNow);
 }
 
 PreparedReport LayoutReport(const ReportDefinition& definition) {

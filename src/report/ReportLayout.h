@@ -72,8 +72,9 @@ PreparedReport LayoutReport(const ReportDefinition& definition, ReportMeasure& m
 // The report laid out on demand: a first pass measures every row and notes where each page
 // starts (the page count is known then); a page's items are laid out again from there when it is
 // asked for and are not kept. The definition's value callback must stay valid as long as the
-// pages are used. Needs a QGuiApplication.
-std::shared_ptr<const ReportPages> PrepareReportPages(ReportDefinition definition);
+// pages are used. Without countNow the first pass only opens the first page and goes on when
+// asked (ReportPages::countMore) or when the page count is needed. Needs a QGuiApplication.
+std::shared_ptr<const ReportPages> PrepareReportPages(ReportDefinition definition, bool countNow = true);
 
 // Replaces "[name]" by value(name) for every bracketed name; other text stays.
 QString ExpandReportText(const QString& text, const std::function<QString(const QString&)>& value);

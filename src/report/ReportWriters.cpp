@@ -457,12 +457,13 @@ bool WritePreparedReport(const ReportPages& report, QIODevice* device) {
     QDataStream out(device);
     out.setVersion(QDataStream::Qt_6_0);
     out.writeRawData(kMagic, sizeof kMagic);
+    const int pageCount = report.pageCount(); // the fonts are complete once the pages are counted
     out << kFormatVersion << quint32(report.fonts().size());
     for (const ReportFont& font : report.fonts())
         out << font.family << font.pointSize << font.bold;
-    out << quint32(report.pageCount());
+    out << quint32(pageCount);
     ReportPageRange all;
-    return ForEachReportPage(report, all.pagesOf(report.pageCount()),
+    return ForEachReportPage(report, all.pagesOf(pageCount),
                              [&](int, const ReportPage& page) {
                                  out << page.size << quint32(page.texts.size()) << quint32(page.frames.size())
                                      << quint32(page.shapes.size());

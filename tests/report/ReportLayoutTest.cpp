@@ -313,6 +313,7 @@ TEST(ReportPagesOnDemand, SamePagesAsOneFullLayout) {
         {"a tall last row, then blocks that start pages", rows(20) + QList<int>{90}, 3},
         {"a title longer than a page", rows(5), 1, true},
     };
+    int countedInSteps = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QList<int> lines = c.lines;
@@ -352,7 +353,23 @@ TEST(ReportPagesOnDemand, SamePagesAsOneFullLayout) {
         const int mid = full.pageCount() / 2;
         EXPECT_TRUE(pages->pages(mid, mid + 2) == full.pages.mid(mid, 3));
         EXPECT_TRUE(pages->pages(full.pageCount(), full.pageCount() + 1).isEmpty());
+
+        // Counted in steps (the preview): a page passed by the count shows "…" for the page
+        // count until the count is final, then the page of the full layout.
+        const std::shared_ptr<const ReportPages> stepped = PrepareReportPages(def, false);
+        while (stepped->pagesCounted() < 1 && !stepped->countMore(0)) {
+        }
+        if (!stepped->counted()) {
+            ++countedInSteps;
+            EXPECT_TRUE(stepped->pages(stepped->pagesCounted(), stepped->pagesCounted() + 5).isEmpty());
+            const QList<ReportTextRun> footer = runsOf(stepped->page(0), ReportBandKind::PageFooter);
+            ASSERT_FALSE(footer.isEmpty());
+            EXPECT_EQ(footer.first().text, QStringLiteral("1 / …"));
+        }
+        ASSERT_EQ(stepped->pageCount(), full.pageCount());
+        EXPECT_TRUE(stepped->prepared() == full);
     }
+    EXPECT_GT(countedInSteps, 0);
 }
 
 TEST(ReportFind, PagesLaidOutOnDemandGiveTheSameHits) {
