@@ -13,6 +13,7 @@
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 #include "report/ReportBuilder.h"
+#include "report/ReportLayout.h"
 #include "settings/SettingsIni.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDirs.h"
@@ -115,6 +116,40 @@ TEST(ReportPreviewWindow, ButtonsNavigationFindAndLazyPainting) {
     EXPECT_EQ(preview.currentPage(), preview.lastHit().page);
     EXPECT_GT(preview.currentPage(), 0);
     EXPECT_FALSE(preview.find("no such text"));
+}
+
+TEST(ReportPreviewWindow, ShowsTheFirstPageWhileItCountsThePages) {
+    LanguageIndex = 1;
+    ScriptedPrompter prompter;
+    // Enough rows that the count takes longer than the window's first step.
+    ReportInput input;
+    for (int c = 0; c < 12; ++c)
+        input.titles.append(QStringLiteral("T%1").arg(c));
+    input.rowCount = 12000;
+    input.cell = [](int column, int k) { return QStringLiteral("r%1c%2").arg(k + 1).arg(column); };
+    input.autoWidth = true;
+    const std::shared_ptr<const ReportPages> pages = PrepareReportPages(BuildResultsReport(input), false);
+    ReportPreview preview(pages, prompter);
+    ASSERT_FALSE(pages->counted());
+    auto* box = preview.findChild<QSpinBox*>(QStringLiteral("edtPage"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->maximum(), 1);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    EXPECT_GE(preview.pagesPaintedLast(), 1);
+
+    // The count goes on between events up to the final page count, and the page shown then
+    // names it.
+    QTRY_VERIFY_WITH_TIMEOUT(pages->counted(), 60000);
+    EXPECT_EQ(box->maximum(), pages->pageCount());
+    EXPECT_EQ(box->suffix(), QStringLiteral(" / %1").arg(pages->pageCount()));
+    const QString last = QStringLiteral("%1 / %1").arg(pages->pageCount());
+    preview.findChild<QAction*>("btnLast")->trigger();
+    EXPECT_EQ(preview.currentPage(), pages->pageCount() - 1);
+    bool named = false;
+    for (const ReportTextRun& run : preview.shownPage(pages->pageCount() - 1).texts)
+        named = named || run.text == last;
+    EXPECT_TRUE(named);
 }
 
 TEST(ReportPreviewWindow, ExportSaveLoadThroughThePrompter) {
