@@ -127,9 +127,11 @@ int runReport(const QStringList& args) {
     ResultGrid grid;
     grid.SetTitles(GridTitles(lang, format.forceInKilonewtons, format.strengthInMegapascals));
     QList<ResultRecord> shown;
+    shown.reserve(data.records.size());
     for (const ResultRecord& record : data.records)
         if (AddIntactRecord(grid, record, format))
             shown.append(record);
+    data.records = {}; // the shown ones are kept: a large project is not held twice
     if (shown.isEmpty()) {
         return fileError(options.project, QStringLiteral("no data to report"));
     }
