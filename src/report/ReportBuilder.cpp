@@ -106,9 +106,15 @@ ReportDefinition BuildResultsReport(const ReportInput& input) {
     def.value = [cell, comment](const QString& name, int k) -> QString {
         if (name == QLatin1String("Ci"))
             return comment ? comment(k) : QString();
-        bool ok = false;
-        const int column = name.toInt(&ok);
-        if (ok && column >= 0 && column < 12 && name == QString::number(column))
+        // "0".."11" as written (no sign, no leading zero), read without making a string per cell.
+        const qsizetype n = name.size();
+        const auto digit = [&](qsizetype i) { return name.at(i).unicode() - u'0'; };
+        int column = -1;
+        if (n == 1 && digit(0) >= 0 && digit(0) <= 9)
+            column = digit(0);
+        else if (n == 2 && digit(0) == 1 && digit(1) >= 0 && digit(1) <= 1)
+            column = 10 + digit(1);
+        if (column >= 0)
             return cell ? cell(column, k) : QString();
         return {};
     };

@@ -203,6 +203,16 @@ TEST(ReportLayout, AbsurdValuesAndOverTallRowsAreCutAndContinued) {
     EXPECT_EQ(longWord, word);
 }
 
+TEST(ReportBuilder, ValueNamesAreTheColumnsAndTheComment) {
+    const ReportDefinition def = BuildResultsReport(makeReportInput(2));
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "r2c0"}, {"9", "r2c9"}, {"10", "r2c10"}, {"11", "r2c11"}, {"Ci", "note 2"}, {"12", ""},
+        {"01", ""},    {"+1", ""},    {"-1", ""},      {"1 ", ""},      {"", ""},         {"1a", ""},
+    };
+    for (const auto& [name, value] : cases)
+        EXPECT_EQ(def.value(QString::fromUtf8(name), 1), QString::fromUtf8(value)) << name;
+}
+
 TEST(ReportLayout, ExpandsBracketedNames) {
     const auto value = [](const QString& name) {
         return name == "a" ? QStringLiteral("1") : QStringLiteral("?");
