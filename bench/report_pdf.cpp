@@ -189,6 +189,8 @@ public:
         thread_.join();
     }
     qint64 peakKb() const { return std::max(peakKb_.load(), residentKb()); }
+    // What the process held when the sampling started.
+    qint64 startKb() const { return startKb_; }
 
 private:
     static qint64 residentKb() {
@@ -197,6 +199,7 @@ private:
             return 0;
         return statm.readAll().split(' ').value(1).toLongLong() * 4; // pages of 4 KiB
     }
+    const qint64 startKb_ = residentKb();
     std::atomic<bool> stop_{false};
     std::atomic<qint64> peakKb_{0};
     std::thread thread_;
@@ -209,7 +212,7 @@ void BM_ReportPagesOnDemand(benchmark::State& state) {
     const int rows = int(state.range(0));
     const ReportInput input = benchInput(rows);
     double total = 0, firstPage = 0;
-    qint64 peakKb = 0;
+    qint64 peakKb = 0, growthKb = 0;
     int pages = 0;
     for (auto _ : state) {
         const RssSampler memory;
@@ -228,12 +231,14 @@ void BM_ReportPagesOnDemand(benchmark::State& state) {
         total += timer.nsecsElapsed() / 1e9;
         pages = report->pageCount();
         peakKb = std::max(peakKb, memory.peakKb());
+        growthKb = std::max(growthKb, memory.peakKb() - memory.startKb());
     }
     const double n = double(state.iterations());
     state.counters["pages"] = pages;
     state.counters["wall_s"] = total / n;
     state.counters["first_page_s"] = firstPage / n;
     state.counters["peak_MB"] = double(peakKb) / 1024;
+    state.counters["growth_MB"] = double(growthKb) / 1024; // above what the process held before
     state.counters["qt_alone_s"] = qtAloneSecondsOf(rows);
     state.counters["ratio_to_qt_alone"] = total / n / qtAloneSecondsOf(rows);
 }

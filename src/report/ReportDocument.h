@@ -1,6 +1,7 @@
 #pragma once
-// A prepared report: pages of drawing items (text runs, lines, rectangles), laid out once and
-// drawn by every output (preview, printer, PDF, images, text). Coordinates are layout units: one
+// A prepared report: pages of drawing items (text runs, lines, rectangles), laid out once (or
+// page by page as they are asked for, ReportPages) and drawn by every output (preview, printer,
+// PDF, images, text). Coordinates are layout units: one
 // unit is one screen pixel at 96 dpi (1/96 inch), measured from the paper's top-left corner.
 #include <QList>
 #include <QRectF>
@@ -90,7 +91,8 @@ struct PreparedReport {
 };
 
 // The pages of a report as they are asked for: a prepared report in memory, or a report laid
-// out again page by page (ReportLayout.h) so that only the pages in use are held.
+// out again page by page (ReportLayout.h) so that only the pages in use are held. Asking for
+// pages may lay them out: one thread at a time.
 class ReportPages {
 public:
     virtual ~ReportPages() = default;
@@ -102,10 +104,7 @@ public:
     // page count in their texts is "…" until the count is final.
     virtual int pagesCounted() const { return pageCount(); }
     virtual bool counted() const { return true; }
-    virtual bool countMore(int milliseconds) const {
-        (void)milliseconds;
-        return true;
-    }
+    virtual bool countMore(int /*milliseconds*/) const { return true; }
     virtual QSizeF pageSize(int page) const = 0;
     virtual const QList<ReportFont>& fonts() const = 0;
     // Pages first..last (clamped to the report), in order. A run of pages costs less than
