@@ -220,8 +220,10 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
         if (pages->currentWidget() == statsPage && statsStale_)
             refreshStatistics();
     });
-    connect(model_, &LabResultsModel::queryFailed, this,
-            [this](const lab::LabResult& result) { showError(Msg(MsgLabQueryFailed), result); });
+    // A page that cannot be read is told after the view's layout that asked for it.
+    connect(model_, &LabResultsModel::queryFailed, this, [this](const lab::LabResult& result) {
+        QTimer::singleShot(0, this, [this, result] { showError(Msg(MsgLabQueryFailed), result); });
+    });
 
     retranslate();
     resize(980, 560);
@@ -333,6 +335,9 @@ void LabArchiveWindow::applyFilter() {
     lblCount->setText(count);
     if (!counted)
         showError(Msg(MsgLabQueryFailed), counted);
+    // The first page now, so that the columns fit what the list shows first.
+    if (model_->canFetchMore({}))
+        model_->fetchMore({});
     gridResults->resizeColumnsToContents();
     statsStale_ = true;
     if (pages->currentWidget() == statsPage)

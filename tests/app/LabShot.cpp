@@ -1,0 +1,168 @@
+// A helper for the picture and the speed of the lab archive window: publishes made-up projects
+// into an SQLite archive in a temporary folder, opens the window from the main window (English
+// texts, offscreen unless a display is given), saves it as a PNG picture (and its statistics page
+// as a second one), and prints how long opening the window and filtering take.
+//
+//   talvo_lab_shot OUT.png [--results N] [--projects P] [--stats STATS.png]
+#include "app/FormMain.h"
+#include "app/LabArchiveWindow.h"
+#include "app/LabResultsModel.h"
+#include "app/ProgramEntry.h"
+#include "app/StatisticsPage.h"
+
+#include "lab/LabArchive.h"
+#include "model/ResultRecord.h"
+#include "settings/SettingsIni.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class ShotPrompter : public Prompter {
+public:
+    PromptButton messageBox(const MessageBoxRequest& request) override {
+        std::fprintf(stderr, "box: %s\n", qPrintable(request.text));
+        return PromptButton::Ok;
+    }
+    QString openFileName(const FileDialogRequest&) override { return {}; }
+    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    int chooseLanguage() override { return 1; }
+    void showReadSummary(int, int, int) override {}
+};
+
+// Project p of `count` results: three mixes, dates spread over a year, strength scattered.
+bool writeMadeUpProject(const QString& path, int p, int count) {
+    QByteArray bytes("1.00", 4);
+    const uint32_t fields[2] = {0, uint32_t(count)};
+    bytes.append(reinterpret_cast<const char*>(fields), 8);
+    bytes.append(4, '\0');
+    const char* const names[] = {"B25 heavy", "B30 heavy", "B20 light"};
+    for (int i = 0; i < count; ++i) {
+        ResultRecord r{};
+        r.number = uint16_t(1 + i % 65000);
+        r.second = uint8_t(i % 60), r.minute = uint8_t((i / 60) % 60), r.hour = uint8_t(8 + p % 10);
+        r.day = uint8_t(1 + (i + p * 7) % 28), r.month = uint8_t(1 + (i / 28 + p) % 12), r.year = 25;
+        WriteShortText(r.materialName, QString::fromLatin1(names[(i + p) % 3]), kRecordNameCapacity);
+        r.conditions = RecordBits::Anchor24x48 | (2 << RecordBits::MaterialGroupShift);
+        r.a1 = 1.0f;
+        r.force = 20.0f + float((i + p) % 3) * 5.0f + float((i * 7919 + p * 104729) % 1000) / 100.0f;
+        r.slip = 1.0f + float(i % 7) * 0.1f;
+        RecordUpdateCrc(r);
+        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TalvoApplication app(argc, argv);
+    ApplyVisualStyle(app);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    int results = 300, projects = 3;
+    QString out, statsOut;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--results") && i + 1 < args.size())
+            results = args[++i].toInt();
+        else if (args[i] == QLatin1String("--projects") && i + 1 < args.size())
+            projects = args[++i].toInt();
+        else if (args[i] == QLatin1String("--stats") && i + 1 < args.size())
+            statsOut = args[++i];
+        else
+            out = args[i];
+    }
+    if (out.isEmpty() || results < 1 || projects < 1) {
+        std::fprintf(stderr,
+                     "usage: talvo_lab_shot OUT.png [--results N] [--projects P] [--stats STATS.png]\n");
+        return 1;
+    }
+
+    QTemporaryDir programDir;
+    const QString url = QStringLiteral("sqlite:") + programDir.filePath(QStringLiteral("lab.sqlite"));
+    qunsetenv(lab::kLabDbEnvironment);
+    {
+        lab::LabArchive archive;
+        if (const lab::LabResult opened = archive.open(url); !opened) {
+            std::fprintf(stderr, "%s\n", qPrintable(opened.text()));
+            return 2;
+        }
+        const char* const sites[] = {"Bridge pier 4", "Parking deck B", "Tower core", "School annex"};
+        QElapsedTimer t;
+        t.start();
+        for (int p = 0; p < projects; ++p) {
+            const QString path =
+                programDir.filePath(QString::fromLatin1(sites[p % 4]) +
+                                    (p >= 4 ? QString::number(p) : QString()) + QStringLiteral(".talvoprj"));
+            const int count = results / projects + (p < results % projects ? 1 : 0);
+            lab::LabAddCounts counts;
+            if (!writeMadeUpProject(path, p, count))
+                return 2;
+            if (const lab::LabResult added = archive.addProject(path, counts); !added) {
+                std::fprintf(stderr, "%s\n", qPrintable(added.text()));
+                return 2;
+            }
+        }
+        std::printf("%d results in %d projects published in %.0f ms\n", results, projects,
+                    double(t.nsecsElapsed()) / 1e6);
+    }
+
+    ShotPrompter prompter;
+    IniSettings ini(programDir.filePath(QStringLiteral("TalvoSB7.ini")));
+    ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng"));
+    ini.WriteString(QString::fromLatin1(lab::kLabSettingsSection), QString::fromLatin1(lab::kLabSettingsKey),
+                    url);
+    TForm1 form(prompter);
+    form.setProgramDir(programDir.path());
+    form.FormCreate();
+    form.show();
+
+    QElapsedTimer t;
+    t.start();
+    form.ActionLabArchiveExecute();
+    if (!frmLabArchive)
+        return 3;
+    LabArchiveWindow& window = *frmLabArchive;
+    window.resize(1180, 640);
+    QCoreApplication::processEvents();
+    std::printf("window open with %lld results listed (%d rows fetched): %.0f ms\n",
+                window.model()->totalCount(), window.model()->rowCount(), double(t.nsecsElapsed()) / 1e6);
+
+    t.restart();
+    window.cbMaterial->setCurrentIndex(window.cbMaterial->findData(QStringLiteral("B25 heavy")));
+    window.applyFilter();
+    QCoreApplication::processEvents();
+    std::printf("filtered by one material (%lld results): %.0f ms\n", window.model()->totalCount(),
+                double(t.nsecsElapsed()) / 1e6);
+    window.cbMaterial->setCurrentIndex(0);
+    window.applyFilter();
+    settle(300);
+    window.grab().save(out);
+
+    if (!statsOut.isEmpty()) {
+        t.restart();
+        window.pages->setCurrentWidget(window.statsPage);
+        QCoreApplication::processEvents();
+        std::printf("statistics page of %lld results shown: %.0f ms\n", window.model()->totalCount(),
+                    double(t.nsecsElapsed()) / 1e6);
+        settle(400);
+        window.grab().save(statsOut);
+    }
+    return 0;
+}
