@@ -26,8 +26,9 @@ namespace lab {
 // The outcome of one piece of work on the archive.
 struct LabResult {
     bool ok = true;
-    QString message; // what failed, for the user ("The lab archive cannot be opened: ...")
-    QString reason;  // the database's or the system's own error text; may be empty
+    QString message;        // what failed, for the user ("The lab archive cannot be opened: ...")
+    QString reason;         // the database's or the system's own error text; may be empty
+    bool fileFault = false; // the project file (not the database) cannot be read or is damaged
 
     explicit operator bool() const { return ok; }
     static LabResult success() { return {}; }
