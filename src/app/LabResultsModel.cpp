@@ -2,6 +2,8 @@
 
 #include "table/GridText.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <limits>
 
@@ -78,8 +80,10 @@ bool LabResultsModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void LabResultsModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent))
+    // A view may ask again while it takes in the rows of this page.
+    if (fetching_ || !canFetchMore(parent))
         return;
+    const QScopedValueRollback<bool> fetching(fetching_, true);
     const int want = int(std::min<qint64>(pageSize_, total_ - rows_.size()));
     QList<lab::LabRow> page;
     const lab::LabResult read = archive_.rows(filter_, rows_.size(), want, format_, page);

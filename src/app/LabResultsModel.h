@@ -52,4 +52,5 @@ private:
     qint64 total_ = 0;
     int pageSize_ = 256;
     bool failed_ = false;
+    bool fetching_ = false;
 };

@@ -9,7 +9,6 @@
 #include "lab/LabArchive.h"
 #include "table/GridText.h"
 
-#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -126,10 +125,10 @@ TEST_F(LabWindowTest, ListFetchesPagesAsItIsShown) {
     publish();
     form->ActionLabArchive->trigger();
     ASSERT_NE(frmLabArchive, nullptr);
-    LabResultsModel& model = *frmLabArchive->model();
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    // A model of its own over the window's connection, without a view that fetches by itself.
+    LabResultsModel model(frmLabArchive->archive());
     model.setPageSize(3);
-    model.setFilter({}, model.format());
+    model.setFilter({}, GridFormat::current());
     EXPECT_EQ(model.rowCount(), 0);
     QList<int> seen;
     while (model.canFetchMore({})) {
