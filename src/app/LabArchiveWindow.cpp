@@ -152,7 +152,7 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
     filters->addWidget(lblComment_, 1, 0);
     filters->addWidget(edComment, 1, 1, 1, 6);
     filters->addWidget(btnApply, 1, 7);
-    filters->setColumnStretch(3, 1);
+    filters->setColumnStretch(8, 1);
 
     model_ = new LabResultsModel(archive_, this);
     gridResults = new QTableView(this);

@@ -12,6 +12,8 @@
 
 #include "lab/LabArchive.h"
 #include "model/ResultRecord.h"
+#include "project/CommentStore.h"
+#include "project/ResultArchive.h"
 #include "settings/SettingsIni.h"
 
 #include <QComboBox>
@@ -38,13 +40,15 @@ public:
     void showReadSummary(int, int, int) override {}
 };
 
-// Project p of `count` results: three mixes, dates spread over a year, strength scattered.
+// Project p of `count` results: three mixes, dates spread over a year, strength scattered, a
+// comment on every ninth result.
 bool writeMadeUpProject(const QString& path, int p, int count) {
-    QByteArray bytes("1.00", 4);
-    const uint32_t fields[2] = {0, uint32_t(count)};
-    bytes.append(reinterpret_cast<const char*>(fields), 8);
-    bytes.append(4, '\0');
     const char* const names[] = {"B25 heavy", "B30 heavy", "B20 light"};
+    const char* const notes[] = {"Column C3, north face", "Slab edge, re-tested after grinding",
+                                 "Wall W2, 1.2 m above floor", "Core taken beside this point"};
+    CommentFile comments;
+    comments.setProjectComment(QStringLiteral("Made-up site %1").arg(p + 1));
+    QByteArray records;
     for (int i = 0; i < count; ++i) {
         ResultRecord r{};
         r.number = uint16_t(1 + i % 65000);
@@ -56,8 +60,16 @@ bool writeMadeUpProject(const QString& path, int p, int count) {
         r.force = 20.0f + float((i + p) % 3) * 5.0f + float((i * 7919 + p * 104729) % 1000) / 100.0f;
         r.slip = 1.0f + float(i % 7) * 0.1f;
         RecordUpdateCrc(r);
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+        records.append(reinterpret_cast<const char*>(&r), sizeof r);
+        if (i % 9 == 4)
+            comments.setResultComment(ResultKey(r), QString::fromLatin1(notes[(i / 9 + p) % 4]));
     }
+    const QByteArray comment = comments.toBytes();
+    QByteArray bytes("1.00", 4);
+    const uint32_t fields[2] = {uint32_t(comment.size()), uint32_t(count)};
+    bytes.append(reinterpret_cast<const char*>(fields), 8);
+    bytes.append(4, '\0');
+    bytes += comment + records;
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
