@@ -3,13 +3,18 @@
 // dialog. The archive is an SQLite file in the test's temporary folder.
 #include "app/LabArchiveWindow.h"
 #include "ProjectWindowFixture.h"
+#include "app/LabArchiveAccess.h"
 #include "app/LabResultsModel.h"
 #include "app/LabSettingsDialog.h"
+#include "app/ReportPreview.h"
 #include "app/StatisticsPage.h"
 #include "lab/LabArchive.h"
+#include "lab/ThrowawayPostgres.h"
+#include "report/ReportDocument.h"
 #include "table/GridText.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -116,6 +121,16 @@ TEST_F(LabWindowTest, PublishedProjectIsListedFilteredAndCountedAsTheLibraryDoes
     const QStringList lines = QString::fromUtf8(readFileBytes(csv)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 1 + 3 + 1); // and the empty text after the last line end
     EXPECT_EQ(lines[1] + QStringLiteral("\r\n"), CsvLine(QStringList(first[0].texts) << first[0].comment));
+
+    // The report of the filter: its results and no others.
+    const auto oldShow = ShowReportPreview;
+    QList<PreparedReport> shown;
+    ShowReportPreview = [&](ReportPreview& preview) { shown.append(preview.report()); };
+    window.makeReport();
+    ShowReportPreview = oldShow;
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(FindInReport(shown[0], QStringLiteral("M300"), {}).found());
+    EXPECT_FALSE(FindInReport(shown[0], QStringLiteral("B25"), {}).found());
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
@@ -155,6 +170,37 @@ TEST_F(LabWindowTest, PublishWithoutASavedProjectPublishesNothing) {
         ASSERT_TRUE(archive.count({}, n));
     }
     EXPECT_LE(n, 0);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(LabWindowTest, ReadOnlyRoleListsAndExportsButDoesNotPublish) {
+    ThrowawayPostgres server;
+    if (const QString why = server.start(); !why.isEmpty()) {
+        if (ThrowawayPostgres::required())
+            FAIL() << "PostgreSQL server for the tests: " << why.toStdString();
+        GTEST_SKIP() << "no PostgreSQL server for the tests (" << why.toStdString() << ")";
+    }
+    const QString db = QStringLiteral("labui");
+    ASSERT_EQ(server.createDatabase(db), QString());
+    start();
+    const QString site = openSite();
+    lab::LabAddCounts counts;
+    bool readOnly = true;
+    ASSERT_TRUE(PublishProjectFile(server.url(db), site, counts, readOnly)); // by the owner
+    ASSERT_EQ(server.exec(db, {QStringLiteral("CREATE ROLE reader LOGIN"),
+                               QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader")}),
+              QString());
+    ASSERT_TRUE(StoreLabDbUrl(*SettingsIni, server.url(db, QStringLiteral("reader"))));
+
+    EXPECT_TRUE(publish().startsWith("The lab archive is read-only for you"));
+    form->ActionLabArchive->trigger();
+    ASSERT_NE(frmLabArchive, nullptr);
+    EXPECT_EQ(frmLabArchive->model()->totalCount(), 8);
+    EXPECT_TRUE(frmLabArchive->lblCount->text().endsWith("(read-only)"));
+    const QString csv = temp.filePath(QStringLiteral("all.csv"));
+    prompter.answerFile(csv);
+    frmLabArchive->exportCsv();
+    EXPECT_EQ(readFileBytes(csv).count("\r\n"), 1 + 8);
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

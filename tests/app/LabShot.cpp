@@ -169,6 +169,11 @@ int main(int argc, char** argv) {
 
     if (!statsOut.isEmpty()) {
         t.restart();
+        QList<StrengthSample> samples;
+        window.archive().samples({}, samples);
+        std::printf("strength samples of %lld results read: %.0f ms\n", qint64(samples.size()),
+                    double(t.nsecsElapsed()) / 1e6);
+        t.restart();
         window.pages->setCurrentWidget(window.statsPage);
         QCoreApplication::processEvents();
         std::printf("statistics page of %lld results shown: %.0f ms\n", window.model()->totalCount(),
