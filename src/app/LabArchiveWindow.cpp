@@ -171,6 +171,7 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
 
     statsPage = new StatisticsPage(prompter_, status_, this);
     statsPage->setObjectName(QStringLiteral("LabStatistics"));
+    statsPage->setPlotPointLimit(20000);
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControlLab"));
     pages->addTab(gridResults, QString());

@@ -416,10 +416,16 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
         QPen pen(QColor::fromRgba(MaterialColour(i))); // the colour of the material in the report too
         pen.setStyle(Qt::NoPen);
         series->setPen(pen);
+        // Beyond the page's point limit every stride-th result of each material is drawn (by its
+        // place among that material's results, so that interleaved materials all stay visible);
+        // the levels and the table still count every one.
+        const qsizetype stride = plotPointLimit_ > 0 && qsizetype(samples.size()) > plotPointLimit_
+                                     ? (qsizetype(samples.size()) + plotPointLimit_ - 1) / plotPointLimit_
+                                     : 1;
         QList<QPointF> points;
-        points.reserve(m.points.size());
-        for (const StrengthPoint& p : m.points)
-            points.append(QPointF(p.row, p.value));
+        points.reserve(m.points.size() / stride + 1);
+        for (qsizetype k = 0; k < m.points.size(); k += stride)
+            points.append(QPointF(m.points[k].row, m.points[k].value));
         series->replace(points);
     }
     hoverFirstRow_ = firstRow;

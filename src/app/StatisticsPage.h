@@ -41,6 +41,9 @@ public:
     // The page without a grid: these samples (sample k is plot position k + 1); `resultLabel`
     // names the result at a position in the tip of its point (empty: no name).
     void setSamples(QList<StrengthSample> samples, std::function<QString(int position)> resultLabel = {});
+    // At most about this many points in the strength-by-result plot (0: every result), for sets
+    // far larger than a project; the statistics still take every result.
+    void setPlotPointLimit(int points) { plotPointLimit_ = points; }
 
     // The texts of the active language (and the unit of the grid); refreshes when shown.
     void retranslate();
@@ -73,6 +76,7 @@ private:
 
     ResultGrid* grid_ = nullptr; // null: the owner's samples
     std::function<QString(int)> resultLabel_;
+    int plotPointLimit_ = 0;
     Prompter& prompter_;
     StatusSink& status_;
     QLabel* scope_ = nullptr;

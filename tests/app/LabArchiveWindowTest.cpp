@@ -11,11 +11,15 @@
 #include "lab/LabArchive.h"
 #include "lab/ThrowawayPostgres.h"
 #include "report/ReportDocument.h"
+#include "support/RecordingStatusSink.h"
 #include "table/GridText.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -238,6 +242,30 @@ TEST_F(LabWindowTest, AddressDialogRefusesPasswordsAndUnknownForms) {
         EXPECT_FALSE(readFileBytes(dir.file(QStringLiteral("TalvoSB7.ini"))).contains("secret")) << c.typed;
     }
     EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST(LabStatisticsPlot, ThinnedPlotKeepsEveryInterleavedMaterial) {
+    // Three materials in turn: a stride of 3 taken by place in the list would draw one of them only.
+    QList<StrengthSample> samples;
+    for (int i = 0; i < 3000; ++i)
+        samples.append({QString(QChar(u'A' + i % 3)), 20.0f + float(i % 7)});
+    ScriptedPrompter prompter;
+    RecordingStatusSink status;
+    StatisticsPage page(prompter, status);
+    page.setPlotPointLimit(1000);
+    page.setSamples(samples);
+    page.refresh();
+    qsizetype drawn = 0;
+    for (const char* material : {"A", "B", "C"}) {
+        qsizetype points = 0;
+        for (QAbstractSeries* series : page.byResultView()->chart()->series())
+            if (series->name() == QLatin1String(material))
+                points = static_cast<QLineSeries*>(series)->count();
+        EXPECT_GT(points, 300) << material;
+        drawn += points;
+    }
+    EXPECT_LE(drawn, 1000 + 3);
+    EXPECT_EQ(page.stats().first().n, 3000); // the table counts every result
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // texts, offscreen unless a display is given), saves it as a PNG picture (and its statistics page
 // as a second one), and prints how long opening the window and filtering take.
 //
-//   talvo_lab_shot OUT.png [--results N] [--projects P] [--stats STATS.png]
+//   talvo_lab_shot OUT.png [--results N] [--projects P] [--stats STATS.png] [--db URL]
+//
+// With --db the archive at URL is used, and the made-up projects are published only when it is
+// empty (so that a large archive is made once).
 #include "app/FormMain.h"
 #include "app/LabArchiveWindow.h"
 #include "app/LabResultsModel.h"
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
     ApplyVisualStyle(app);
     QStringList args = QCoreApplication::arguments().mid(1);
     int results = 300, projects = 3;
-    QString out, statsOut;
+    QString out, statsOut, url;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--results") && i + 1 < args.size())
             results = args[++i].toInt();
@@ -97,6 +100,8 @@ int main(int argc, char** argv) {
             projects = args[++i].toInt();
         else if (args[i] == QLatin1String("--stats") && i + 1 < args.size())
             statsOut = args[++i];
+        else if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            url = args[++i];
         else
             out = args[i];
     }
@@ -107,7 +112,8 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir programDir;
-    const QString url = QStringLiteral("sqlite:") + programDir.filePath(QStringLiteral("lab.sqlite"));
+    if (url.isEmpty())
+        url = QStringLiteral("sqlite:") + programDir.filePath(QStringLiteral("lab.sqlite"));
     qunsetenv(lab::kLabDbEnvironment);
     {
         lab::LabArchive archive;
@@ -118,7 +124,9 @@ int main(int argc, char** argv) {
         const char* const sites[] = {"Bridge pier 4", "Parking deck B", "Tower core", "School annex"};
         QElapsedTimer t;
         t.start();
-        for (int p = 0; p < projects; ++p) {
+        qint64 stored = 0;
+        archive.count({}, stored);
+        for (int p = 0; p < projects && stored == 0; ++p) {
             const QString path =
                 programDir.filePath(QString::fromLatin1(sites[p % 4]) +
                                     (p >= 4 ? QString::number(p) : QString()) + QStringLiteral(".talvoprj"));
@@ -131,8 +139,9 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        std::printf("%d results in %d projects published in %.0f ms\n", results, projects,
-                    double(t.nsecsElapsed()) / 1e6);
+        if (stored == 0)
+            std::printf("%d results in %d projects published in %.0f ms\n", results, projects,
+                        double(t.nsecsElapsed()) / 1e6);
     }
 
     ShotPrompter prompter;
