@@ -71,16 +71,19 @@ QStringList schemaStatements(const Dialect& d) {
                        "number INTEGER NOT NULL, result_date INTEGER NOT NULL, result_time INTEGER NOT NULL, "
                        "material TEXT NOT NULL, anchor_mm INTEGER NOT NULL, force_kn %3, strength_mpa %3, "
                        "class_text TEXT NOT NULL, slip_mm %3, flags INTEGER NOT NULL, "
-                       "comment TEXT NOT NULL, comment_search TEXT NOT NULL, UNIQUE (result_key, record))")
+                       "comment TEXT NOT NULL, comment_search TEXT NOT NULL, UNIQUE (record))")
+            // The record bytes hold the key (number, date and time): equal bytes, equal key.
             .arg(d.idColumn(), d.bytesType(), d.realType()),
-        QStringLiteral(
-            "CREATE TABLE lab_project_results (project_id %1 NOT NULL REFERENCES lab_projects (id), "
-            "result_id %1 NOT NULL REFERENCES lab_results (id), PRIMARY KEY (project_id, result_id))")
+        // Links are written only by adding a project, in its transaction; without foreign keys
+        // a large project is linked in one pass instead of a check per row.
+        QStringLiteral("CREATE TABLE lab_project_results (project_id %1 NOT NULL, result_id %1 NOT NULL, "
+                       "PRIMARY KEY (project_id, result_id))")
             .arg(d.idType()),
-        QStringLiteral(
-            "CREATE INDEX lab_results_order ON lab_results (result_date, result_time, number, id)"),
+        // The statistics read material and strength in date order straight from these indexes.
+        QStringLiteral("CREATE INDEX lab_results_order ON lab_results "
+                       "(result_date, result_time, number, id, material, strength_mpa)"),
         QStringLiteral("CREATE INDEX lab_results_material ON lab_results "
-                       "(material, result_date, result_time, number, id)"),
+                       "(material, result_date, result_time, number, id, strength_mpa)"),
         QStringLiteral(
             "CREATE INDEX lab_project_results_result ON lab_project_results (result_id, project_id)"),
         QStringLiteral("INSERT INTO lab_schema (version) VALUES (%1)").arg(kSchemaVersion),
@@ -179,6 +182,129 @@ bool recordOfBytes(const QByteArray& bytes, ResultRecord& record) {
 
 QAtomicInt connectionCounter;
 
+// One result as it is staged before it is stored.
+struct StagedRow {
+    qint64 seq;
+    QString key;
+    QByteArray record;
+    int number;
+    int date;
+    int time;
+    QString material;
+    int anchor;
+    double force;
+    double strength;
+    QString classText;
+    double slip;
+    int flags;
+    QString comment;
+    QString commentSearch;
+};
+
+// SQLite: many rows per statement, every value bound.
+bool stageSqlite(QSqlQuery& q, const std::vector<StagedRow>& rows) {
+    int prepared = 0;
+    for (size_t start = 0; start < rows.size(); start += kInsertBatch) {
+        const int count = int(std::min<size_t>(kInsertBatch, rows.size() - start));
+        if (count != prepared) {
+            const QString marks =
+                QStringLiteral("(?") + QStringLiteral(",?").repeated(kIncomingColumns - 1) + QLatin1Char(')');
+            QStringList all;
+            for (int i = 0; i < count; ++i)
+                all << marks;
+            if (!q.prepare(QStringLiteral("INSERT INTO lab_incoming (seq, %1) VALUES ")
+                               .arg(QLatin1String(kResultColumns)) +
+                           all.join(QLatin1Char(','))))
+                return false;
+            prepared = count;
+        }
+        for (size_t i = start; i < start + size_t(count); ++i) {
+            const StagedRow& r = rows[i];
+            q.addBindValue(r.seq);
+            q.addBindValue(textValue(r.key));
+            q.addBindValue(r.record);
+            q.addBindValue(r.number);
+            q.addBindValue(r.date);
+            q.addBindValue(r.time);
+            q.addBindValue(textValue(r.material));
+            q.addBindValue(r.anchor);
+            q.addBindValue(realOrNull(r.force));
+            q.addBindValue(realOrNull(r.strength));
+            q.addBindValue(textValue(r.classText));
+            q.addBindValue(realOrNull(r.slip));
+            q.addBindValue(r.flags);
+            q.addBindValue(textValue(r.comment));
+            q.addBindValue(textValue(r.commentSearch));
+        }
+        if (!q.exec())
+            return false;
+    }
+    return true;
+}
+
+// Elements of a PostgreSQL array value (its text form), one column of many rows.
+void addArrayText(QString& out, const QString& text) {
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+void addArrayBytes(QString& out, const QByteArray& bytes) {
+    out += QStringLiteral("\"\\\\x") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('"');
+}
+void addArrayReal(QString& out, double value) {
+    out += std::isfinite(value) ? QString::number(value, 'g', 17) : QStringLiteral("NULL");
+}
+
+// PostgreSQL: one statement per many thousand rows, each column bound as one array value, so
+// that adding a large project takes a few round trips.
+bool stagePostgres(QSqlQuery& q, const std::vector<StagedRow>& rows) {
+    constexpr size_t kChunk = 20000;
+    if (!q.prepare(
+            QStringLiteral(
+                "INSERT INTO lab_incoming (seq, %1) SELECT * FROM unnest(CAST(? AS bigint[]), CAST(? AS "
+                "text[]), "
+                "CAST(? AS bytea[]), CAST(? AS integer[]), CAST(? AS integer[]), CAST(? AS integer[]), "
+                "CAST(? AS text[]), CAST(? AS integer[]), CAST(? AS double precision[]), "
+                "CAST(? AS double precision[]), CAST(? AS text[]), CAST(? AS double precision[]), "
+                "CAST(? AS integer[]), CAST(? AS text[]), CAST(? AS text[]))")
+                .arg(QLatin1String(kResultColumns))))
+        return false;
+    for (size_t start = 0; start < rows.size(); start += kChunk) {
+        const size_t end = std::min(rows.size(), start + kChunk);
+        QString columns[kIncomingColumns];
+        for (size_t i = start; i < end; ++i) {
+            const StagedRow& r = rows[i];
+            const QString sep = i == start ? QString() : QStringLiteral(",");
+            for (QString& c : columns)
+                c += sep;
+            columns[0] += QString::number(r.seq);
+            addArrayText(columns[1], r.key);
+            addArrayBytes(columns[2], r.record);
+            columns[3] += QString::number(r.number);
+            columns[4] += QString::number(r.date);
+            columns[5] += QString::number(r.time);
+            addArrayText(columns[6], r.material);
+            columns[7] += QString::number(r.anchor);
+            addArrayReal(columns[8], r.force);
+            addArrayReal(columns[9], r.strength);
+            addArrayText(columns[10], r.classText);
+            addArrayReal(columns[11], r.slip);
+            columns[12] += QString::number(r.flags);
+            addArrayText(columns[13], r.comment);
+            addArrayText(columns[14], r.commentSearch);
+        }
+        for (const QString& c : columns)
+            q.addBindValue(QLatin1Char('{') + c + QLatin1Char('}'));
+        if (!q.exec())
+            return false;
+    }
+    return true;
+}
+
 QString projectFileFault(const QString& path, ProjectFileStatus status, const TProjectHeader& header) {
     switch (status) {
     case ProjectFileStatus::Ok:
@@ -225,7 +351,8 @@ struct LabArchive::Impl {
         q.exec(QStringLiteral("ROLLBACK"));
     }
 
-    LabResult ensureSchema();
+    // First looks with a shared lock (SQLite) and takes the write lock only to create or upgrade.
+    LabResult ensureSchema(bool write = false);
     LabResult detectReadOnly();
     LabResult addOnce(const QString& projectFile, const ProjectFileData& data, LabAddCounts& counts,
                       bool& retry);
@@ -337,6 +464,13 @@ LabResult LabArchive::open(const QString& url) {
         close();
         return schema;
     }
+    if (d->dialect.postgres) {
+        // Sorting a million results stays in memory.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SET work_mem = '64MB'"));
+        // The staging table of a large project stays in memory.
+        q.exec(QStringLiteral("SET temp_buffers = '128MB'"));
+    }
     if (LabResult access = d->detectReadOnly(); !access) {
         db = QSqlDatabase();
         close();
@@ -345,10 +479,10 @@ LabResult LabArchive::open(const QString& url) {
     return LabResult::success();
 }
 
-LabResult LabArchive::Impl::ensureSchema() {
+LabResult LabArchive::Impl::ensureSchema(bool write) {
     QSqlDatabase database = db();
     QSqlQuery q(database);
-    if (!run(q, readOnly ? QStringLiteral("BEGIN") : dialect.beginWrite()))
+    if (!run(q, write && !readOnly ? dialect.beginWrite() : QStringLiteral("BEGIN")))
         return queryFailure(QStringLiteral("The lab archive cannot be opened"), q);
     if (dialect.postgres && !run(q, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLockKey))) {
         const LabResult failure = queryFailure(QStringLiteral("The lab archive cannot be opened"), q);
@@ -385,6 +519,10 @@ LabResult LabArchive::Impl::ensureSchema() {
                 .arg(location.display)
                 .arg(version)
                 .arg(kSchemaVersion));
+    }
+    if (version < kSchemaVersion && !write && !readOnly && !dialect.postgres) {
+        rollback();
+        return ensureSchema(true);
     }
     QStringList statements;
     if (!hasSchema) {
@@ -480,8 +618,7 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
             "flags INTEGER, comment TEXT, comment_search TEXT)")
             .arg(dialect.bytesType(), dialect.realType());
     if (!run(q, incoming) ||
-        !run(q, QStringLiteral(
-                    "CREATE INDEX IF NOT EXISTS lab_incoming_key ON lab_incoming (result_key, record)")) ||
+        !run(q, QStringLiteral("CREATE INDEX IF NOT EXISTS lab_incoming_record ON lab_incoming (record)")) ||
         !run(q, QStringLiteral("DELETE FROM lab_incoming")))
         return fail(QStringLiteral("no staging table"));
 
@@ -510,53 +647,27 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
         else
             ++counts.damaged;
     }
-    QString batchSql;
-    int batchRows = 0;
-    for (qsizetype start = 0; start < intact.size(); start += kInsertBatch) {
-        const int rows = int(std::min<qsizetype>(kInsertBatch, intact.size() - start));
-        if (rows != batchRows) {
-            QString marks =
-                QStringLiteral("(?") + QStringLiteral(",?").repeated(kIncomingColumns - 1) + QLatin1Char(')');
-            QStringList all;
-            for (int i = 0; i < rows; ++i)
-                all << marks;
-            batchSql = QStringLiteral("INSERT INTO lab_incoming (seq, %1) VALUES ")
-                           .arg(QLatin1String(kResultColumns)) +
-                       all.join(QLatin1Char(','));
-            batchRows = rows;
-            if (!q.prepare(batchSql))
-                return fail(QStringLiteral("the results cannot be staged"));
-        }
-        for (int i = 0; i < rows; ++i) {
-            const ResultRecord& r = *intact[start + i];
-            const float strength = Strength(r);
-            const QString comment = comments.resultComment(ResultKey(r));
-            q.addBindValue(qint64(start + i));
-            q.addBindValue(textValue(ResultKey(r)));
-            q.addBindValue(QByteArray(reinterpret_cast<const char*>(&r), sizeof r));
-            q.addBindValue(int(r.number));
-            q.addBindValue(dateNumber(r));
-            q.addBindValue(r.hour * 10000 + r.minute * 100 + r.second);
-            q.addBindValue(textValue(ReadShortText(r.materialName, kRecordNameCapacity)));
-            q.addBindValue(EmbedmentDepth(r));
-            q.addBindValue(realOrNull(r.force));
-            q.addBindValue(realOrNull(strength));
-            q.addBindValue(textValue(ResultCellText(r, 6, gridFormat)));
-            q.addBindValue(realOrNull(r.slip));
-            q.addBindValue(int(r.conditions));
-            q.addBindValue(textValue(comment));
-            q.addBindValue(textValue(comment.toCaseFolded()));
-        }
-        if (!q.exec())
-            return fail(QStringLiteral("the results cannot be staged"));
+    std::vector<StagedRow> staged;
+    staged.reserve(size_t(intact.size()));
+    for (qsizetype i = 0; i < intact.size(); ++i) {
+        const ResultRecord& r = *intact[i];
+        const QString key = ResultKey(r);
+        const QString comment = comments.resultComment(key);
+        staged.push_back({qint64(i), key, QByteArray(reinterpret_cast<const char*>(&r), sizeof r),
+                          int(r.number), dateNumber(r), r.hour * 10000 + r.minute * 100 + r.second,
+                          ReadShortText(r.materialName, kRecordNameCapacity), EmbedmentDepth(r), r.force,
+                          Strength(r), ResultCellText(r, 6, gridFormat), r.slip, int(r.conditions), comment,
+                          comment.toCaseFolded()});
     }
+    if (!(dialect.postgres ? stagePostgres(q, staged) : stageSqlite(q, staged)))
+        return fail(QStringLiteral("the results cannot be staged"));
     q.finish();
 
     // Stored in the order of their keys, so that writers adding overlapping projects at the same
     // time wait for each other in one order and never in a circle.
     const QString columns = QLatin1String(kResultColumns);
     if (!run(q, QStringLiteral("INSERT INTO lab_results (%1) SELECT %1 FROM lab_incoming WHERE true "
-                               "ORDER BY result_key, record, seq ON CONFLICT (result_key, record) DO NOTHING")
+                               "ORDER BY result_key, record, seq ON CONFLICT (record) DO NOTHING")
                     .arg(columns)))
         return fail(QStringLiteral("the results cannot be stored"));
     counts.added = std::max(0, q.numRowsAffected());
@@ -564,23 +675,22 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
     if (!run(q,
              QStringLiteral("INSERT INTO lab_project_results (project_id, result_id) SELECT DISTINCT "
                             "CAST(? AS %1), r.id FROM lab_incoming i JOIN lab_results r ON "
-                            "r.result_key = i.result_key AND r.record = i.record WHERE true "
+                            "r.record = i.record WHERE true "
                             "ON CONFLICT (project_id, result_id) DO NOTHING")
                  .arg(dialect.idType()),
              {projectId}))
         return fail(QStringLiteral("the results cannot be linked to the project"));
     // A result stored earlier without a comment takes the comment it has in this project.
-    if (!run(
-            q,
-            QStringLiteral(
-                "UPDATE lab_results SET comment = (SELECT i.comment FROM lab_incoming i WHERE "
-                "i.result_key = lab_results.result_key AND i.record = lab_results.record AND i.comment <> '' "
-                "ORDER BY i.seq LIMIT 1), comment_search = (SELECT i.comment_search FROM lab_incoming i "
-                "WHERE "
-                "i.result_key = lab_results.result_key AND i.record = lab_results.record AND i.comment <> '' "
-                "ORDER BY i.seq LIMIT 1) WHERE comment = '' AND id IN (SELECT r.id FROM lab_incoming i "
-                "JOIN lab_results r ON r.result_key = i.result_key AND r.record = i.record "
-                "WHERE i.comment <> '')")))
+    if (counts.matched > 0 &&
+        !run(q, QStringLiteral(
+                    "UPDATE lab_results SET comment = (SELECT i.comment FROM lab_incoming i WHERE "
+                    "i.record = lab_results.record AND i.comment <> '' "
+                    "ORDER BY i.seq LIMIT 1), comment_search = (SELECT i.comment_search FROM lab_incoming i "
+                    "WHERE "
+                    "i.record = lab_results.record AND i.comment <> '' "
+                    "ORDER BY i.seq LIMIT 1) WHERE comment = '' AND id IN (SELECT r.id FROM lab_incoming i "
+                    "JOIN lab_results r ON r.record = i.record "
+                    "WHERE i.comment <> '')")))
         return fail(QStringLiteral("the comments cannot be stored"));
     if (!run(q, QStringLiteral("DELETE FROM lab_incoming")))
         return fail(QStringLiteral("the staging table cannot be emptied"));
