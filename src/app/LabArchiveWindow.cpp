@@ -274,6 +274,11 @@ void LabArchiveWindow::showError(const QString& what, const lab::LabResult& resu
 bool LabArchiveWindow::openArchive(const QString& url) {
     archive_.close();
     if (const lab::LabResult opened = archive_.open(url); !opened) {
+        // Nothing of the archive shown before stays on the window.
+        model_->clear();
+        statsPage->setSamples({});
+        statsStale_ = false;
+        lblCount->clear();
         showError(Msg(MsgLabCannotOpen), opened);
         return false;
     }

@@ -32,6 +32,14 @@ lab::LabResult LabResultsModel::setFilter(const lab::LabFilter& filter, const Gr
     return counted;
 }
 
+void LabResultsModel::clear() {
+    beginResetModel();
+    rows_.clear();
+    total_ = 0;
+    failed_ = false;
+    endResetModel();
+}
+
 const lab::LabRow* LabResultsModel::fetchedRow(int row) const {
     return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr;
 }

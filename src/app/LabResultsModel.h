@@ -23,6 +23,8 @@ public:
     // Counts the results of `filter` and drops every fetched row; the view fetches the first page
     // when it shows the list. On failure the list is empty and the result says why.
     lab::LabResult setFilter(const lab::LabFilter& filter, const GridFormat& format);
+    // No rows and no count (the archive was closed).
+    void clear();
     const lab::LabFilter& filter() const { return filter_; }
     const GridFormat& format() const { return format_; }
     // Results of the filter (all of them, fetched or not).
