@@ -115,7 +115,8 @@ public:
     }
 
 private:
-    static constexpr int kPage = 2048;
+    // Large pages: a page deep into the filter costs the database a walk past the rows before it.
+    static constexpr int kPage = 8192;
     lab::LabArchive& archive_;
     lab::LabFilter filter_;
     GridFormat format_;

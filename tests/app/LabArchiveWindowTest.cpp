@@ -221,6 +221,14 @@ TEST_F(LabWindowTest, AddressDialogRefusesPasswordsAndUnknownForms) {
         {"postgresql://alice@db.lab:5433/results?sslmode=require", nullptr},
         {"sqlite:/srv/lab/results.sqlite", nullptr},
     };
+    {
+        // The test button says what the archive holds.
+        LabSettingsDialog dialog(*SettingsIni, prompter, form.get());
+        EXPECT_EQ(dialog.edUrl->text(), url);
+        prompter.answer(PromptButton::Ok);
+        dialog.testConnection();
+        EXPECT_EQ(prompter.asked().constLast().text, "Connected to " + url + ": 0 projects, 0 results");
+    }
     QString stored = url;
     for (const auto& c : cases) {
         LabSettingsDialog dialog(*SettingsIni, prompter, form.get());
