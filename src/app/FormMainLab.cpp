@@ -59,6 +59,7 @@ void TForm1::buildLabButton(int left) {
     SpeedButtonLabArchive =
         newSpeedButton("SpeedButtonLabArchive", left, ActionLabArchive, ImageList1::Report);
     SpeedButtonLabArchive->setIcon(LabArchiveIcon());
+    newSeparatorPanel("Panel6", left + 26);
 }
 
 void TForm1::retranslateLab() {

@@ -3,14 +3,16 @@
 // texts, offscreen unless a display is given), saves it as a PNG picture (and its statistics page
 // as a second one), and prints how long opening the window and filtering take.
 //
-//   talvo_lab_shot OUT.png [--results N] [--projects P] [--stats STATS.png] [--db URL]
+//   talvo_lab_shot OUT.png [--results N] [--projects P] [--stats STATS.png] [--db URL] [--report] [--ru]
 //
 // With --db the archive at URL is used, and the made-up projects are published only when it is
-// empty (so that a large archive is made once).
+// empty (so that a large archive is made once). --report times the report of the first project's
+// results (laid out, not shown).
 #include "app/FormMain.h"
 #include "app/LabArchiveWindow.h"
 #include "app/LabResultsModel.h"
 #include "app/ProgramEntry.h"
+#include "app/ReportPreview.h"
 #include "app/StatisticsPage.h"
 
 #include "lab/LabArchive.h"
@@ -23,6 +25,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,6 +98,7 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments().mid(1);
     int results = 300, projects = 3;
     QString out, statsOut, url;
+    bool report = false, russian = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--results") && i + 1 < args.size())
             results = args[++i].toInt();
@@ -100,6 +106,10 @@ int main(int argc, char** argv) {
             projects = args[++i].toInt();
         else if (args[i] == QLatin1String("--stats") && i + 1 < args.size())
             statsOut = args[++i];
+        else if (args[i] == QLatin1String("--ru"))
+            russian = true;
+        else if (args[i] == QLatin1String("--report"))
+            report = true;
         else if (args[i] == QLatin1String("--db") && i + 1 < args.size())
             url = args[++i];
         else
@@ -146,7 +156,8 @@ int main(int argc, char** argv) {
 
     ShotPrompter prompter;
     IniSettings ini(programDir.filePath(QStringLiteral("TalvoSB7.ini")));
-    ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng"));
+    ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"),
+                    russian ? QStringLiteral("Rus") : QStringLiteral("Eng"));
     ini.WriteString(QString::fromLatin1(lab::kLabSettingsSection), QString::fromLatin1(lab::kLabSettingsKey),
                     url);
     TForm1 form(prompter);
@@ -154,6 +165,18 @@ int main(int argc, char** argv) {
     form.FormCreate();
     form.show();
 
+    if (const QString main = qEnvironmentVariable("TALVO_LAB_SHOT_MAIN"); !main.isEmpty()) {
+        // The main window with its File menu open: the lab archive's items and tool button.
+        QMenu* file = form.MainMenu1->actions().at(0)->menu();
+        file->popup(form.MainMenu1->mapToGlobal(QPoint(4, form.MainMenu1->height())));
+        settle(300);
+        QPixmap shot = form.grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(file->mapTo(&form, QPoint(0, 0)) - QPoint(0, 0), file->grab());
+        painter.end();
+        shot.save(main);
+        file->hide();
+    }
     QElapsedTimer t;
     t.start();
     form.ActionLabArchiveExecute();
@@ -189,6 +212,17 @@ int main(int argc, char** argv) {
                     double(t.nsecsElapsed()) / 1e6);
         settle(400);
         window.grab().save(statsOut);
+    }
+    if (report) {
+        window.pages->setCurrentIndex(0);
+        window.cbProject->setCurrentIndex(1);
+        window.applyFilter();
+        int pages = 0;
+        ShowReportPreview = [&pages](ReportPreview& preview) { pages = preview.report().pageCount(); };
+        t.restart();
+        window.makeReport();
+        std::printf("report of %lld results (%d pages) made: %.0f ms\n", window.model()->totalCount(), pages,
+                    double(t.nsecsElapsed()) / 1e6);
     }
     return 0;
 }
