@@ -158,11 +158,11 @@ TEST_F(LabWindowTest, ListFetchesPagesAsItIsShown) {
     EXPECT_EQ(model.fetchedRow(7)->texts.value(0), QStringLiteral("8"));
 }
 
-TEST_F(LabWindowTest, PublishWithoutASavedProjectPublishesNothing) {
+TEST_F(LabWindowTest, OnlyASavedProjectIsPublished) {
     start();
     // No project open.
     EXPECT_EQ(publish(), "Open a project to publish it to the lab archive");
-    // Unsaved changes, and the user does not want them saved now.
+    // Unsaved changes, and the user does not want them saved now: nothing is published.
     openSite();
     MarkModified();
     prompter.answer(PromptButton::No);
@@ -170,10 +170,15 @@ TEST_F(LabWindowTest, PublishWithoutASavedProjectPublishesNothing) {
     EXPECT_TRUE(prompter.asked().constLast().text.startsWith("The project has unsaved changes."));
     lab::LabArchive archive;
     qint64 n = -1;
-    if (archive.open(url)) {
-        ASSERT_TRUE(archive.count({}, n));
-    }
-    EXPECT_LE(n, 0);
+    ASSERT_TRUE(archive.open(url));
+    ASSERT_TRUE(archive.count({}, n));
+    EXPECT_EQ(n, 0);
+    // Yes: saved first, then published.
+    prompter.answer(PromptButton::Yes).answer(PromptButton::Ok);
+    form->ActionLabPublish->trigger();
+    EXPECT_EQ(prompter.asked().constLast().text,
+              "Project \"site\" published to the lab archive: added 8, matched 0");
+    EXPECT_EQ(ProjectHeader.modified, 0);
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
