@@ -3,11 +3,13 @@
 // texts, offscreen unless a display is given), saves it as a PNG picture (and its statistics page
 // as a second one), and prints how long opening the window and filtering take.
 //
-//   talvo_lab_shot OUT.png [--results N] [--projects P] [--stats STATS.png] [--db URL] [--report] [--ru]
+//   talvo_lab_shot OUT.png [--results N] [--projects P] [--stats STATS.png] [--db URL | --postgres]
+//   [--report] [--ru]
 //
 // With --db the archive at URL is used, and the made-up projects are published only when it is
 // empty (so that a large archive is made once). --report times the report of the first project's
-// results (laid out, not shown).
+// results (laid out, not shown). --postgres puts the archive on a PostgreSQL server of its own in
+// a temporary folder.
 #include "app/FormMain.h"
 #include "app/LabArchiveWindow.h"
 #include "app/LabResultsModel.h"
@@ -16,6 +18,7 @@
 #include "app/StatisticsPage.h"
 
 #include "lab/LabArchive.h"
+#include "lab/ThrowawayPostgres.h"
 #include "model/ResultRecord.h"
 #include "project/CommentStore.h"
 #include "project/ResultArchive.h"
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments().mid(1);
     int results = 300, projects = 3;
     QString out, statsOut, url;
-    bool report = false, russian = false;
+    bool report = false, russian = false, postgres = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--results") && i + 1 < args.size())
             results = args[++i].toInt();
@@ -106,6 +109,8 @@ int main(int argc, char** argv) {
             projects = args[++i].toInt();
         else if (args[i] == QLatin1String("--stats") && i + 1 < args.size())
             statsOut = args[++i];
+        else if (args[i] == QLatin1String("--postgres"))
+            postgres = true;
         else if (args[i] == QLatin1String("--ru"))
             russian = true;
         else if (args[i] == QLatin1String("--report"))
@@ -122,6 +127,17 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir programDir;
+    ThrowawayPostgres server;
+    if (postgres) {
+        QString error = server.start();
+        if (error.isEmpty())
+            error = server.createDatabase(QStringLiteral("labshot"));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(error));
+            return 2;
+        }
+        url = server.url(QStringLiteral("labshot"));
+    }
     if (url.isEmpty())
         url = QStringLiteral("sqlite:") + programDir.filePath(QStringLiteral("lab.sqlite"));
     qunsetenv(lab::kLabDbEnvironment);
