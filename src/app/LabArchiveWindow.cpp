@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -69,6 +70,18 @@ QDateEdit* newDateEdit(QWidget* parent, const char* name) {
     edit->setDate(kNoDate);
     return edit;
 }
+
+// A choice list that is filled when it is opened (its owner's fill runs first).
+class FilledOnOpenComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforeOpen;
+    void showPopup() override {
+        if (beforeOpen)
+            beforeOpen();
+        QComboBox::showPopup();
+    }
+};
 
 QPixmap drumPixmap(int size) {
     QPixmap pixmap(size, size);
@@ -127,7 +140,11 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
     cbMaterial->setObjectName(QStringLiteral("cbMaterial"));
     cbMaterial->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbMaterial->setMinimumContentsLength(12);
-    cbProject = new QComboBox(this);
+    // The projects are listed with their counts and dates, which costs the database a pass over
+    // every result: only when the list is opened.
+    auto* projects = new FilledOnOpenComboBox(this);
+    projects->beforeOpen = [this] { fillProjectChoices(); };
+    cbProject = projects;
     cbProject->setObjectName(QStringLiteral("cbProject"));
     cbProject->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbProject->setMinimumContentsLength(12);
@@ -286,29 +303,48 @@ bool LabArchiveWindow::openArchive(const QString& url) {
     return true;
 }
 
+namespace {
+
+// The choices "(all)" and `names` (values as they are, shown with their control characters
+// visible); the choice made before stays chosen when it is still there.
+void fillChoiceList(QComboBox* box, const QStringList& names) {
+    const QVariant kept = box->currentIndex() > 0 ? box->currentData() : QVariant();
+    box->clear();
+    box->addItem(Msg(MsgLabAll), QVariant());
+    for (const QString& name : names)
+        box->addItem(name.isEmpty() ? QStringLiteral("\"\"") : VisibleCellText(name), name);
+    const int at = kept.isValid() ? box->findData(kept) : 0;
+    box->setCurrentIndex(std::max(at, 0));
+}
+
+} // namespace
+
 void LabArchiveWindow::fillChoices() {
-    filling_ = true;
-    const auto fill = [this](QComboBox* box, const QStringList& names) {
-        const QString kept = box->currentIndex() > 0 ? box->currentData().toString() : QString();
-        box->clear();
-        box->addItem(Msg(MsgLabAll), QString());
-        for (const QString& name : names)
-            box->addItem(name.isEmpty() ? QStringLiteral("\"\"") : VisibleCellText(name), name);
-        const int at = kept.isNull() ? 0 : box->findData(kept);
-        box->setCurrentIndex(std::max(at, 0));
-    };
+    const QScopedValueRollback<bool> filling(filling_, true);
     QStringList materials;
     if (const lab::LabResult listed = archive_.materials(materials); !listed)
         showError(Msg(MsgLabQueryFailed), listed);
-    fill(cbMaterial, materials);
+    fillChoiceList(cbMaterial, materials);
+    // The project chosen stays the only choice until the list is opened.
+    const QVariant project = cbProject->currentIndex() > 0 ? cbProject->currentData() : QVariant();
+    fillChoiceList(cbProject, project.isValid() ? QStringList{project.toString()} : QStringList());
+    projectsListed_ = false;
+}
+
+void LabArchiveWindow::fillProjectChoices() {
+    if (projectsListed_ || !archive_.isOpen())
+        return;
+    const QScopedValueRollback<bool> filling(filling_, true);
     QList<lab::LabProjectInfo> projects;
-    if (const lab::LabResult listed = archive_.projects(projects); !listed)
+    if (const lab::LabResult listed = archive_.projects(projects); !listed) {
         showError(Msg(MsgLabQueryFailed), listed);
+        return;
+    }
     QStringList names;
     for (const lab::LabProjectInfo& p : projects)
         names << p.name;
-    fill(cbProject, names);
-    filling_ = false;
+    fillChoiceList(cbProject, names);
+    projectsListed_ = true;
 }
 
 void LabArchiveWindow::reload() {

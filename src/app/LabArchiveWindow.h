@@ -44,6 +44,8 @@ public:
     void exportCsv();
     void makeReport();
     void retranslate();
+    // The project list's choices (done when the list is opened).
+    void fillProjectChoices();
 
     lab::LabArchive& archive() { return archive_; }
     LabResultsModel* model() const { return model_; }
@@ -82,6 +84,7 @@ private:
     QTimer* filterTimer_ = nullptr;
     bool statsStale_ = true;
     bool filling_ = false; // the filters' choices are being filled, not chosen
+    bool projectsListed_ = false;
 };
 
 // The open lab archive window; null when none is open.

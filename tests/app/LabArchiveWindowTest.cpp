@@ -112,6 +112,17 @@ TEST_F(LabWindowTest, PublishedProjectIsListedFilteredAndCountedAsTheLibraryDoes
     for (int c = 0; c < 12; ++c)
         EXPECT_EQ(window.model()->index(0, c).data(Qt::EditRole).toString(), first[0].texts[c]) << c;
 
+    // The projects are listed when their list is opened; the material chosen stays.
+    EXPECT_EQ(window.cbProject->count(), 1);
+    window.cbProject->showPopup();
+    window.cbProject->hidePopup();
+    ASSERT_EQ(window.cbProject->count(), 2);
+    window.cbProject->setCurrentIndex(1);
+    window.applyFilter();
+    EXPECT_EQ(window.currentFilter().project, "site");
+    EXPECT_EQ(window.currentFilter().material, "M300");
+    EXPECT_EQ(window.model()->totalCount(), 3);
+
     // The statistics page of the filter: three results of one material.
     window.pages->setCurrentWidget(window.statsPage);
     QCoreApplication::processEvents();

@@ -193,6 +193,34 @@ int main(int argc, char** argv) {
         shot.save(main);
         file->hide();
     }
+    {
+        // What opening the window asks of the archive: the count and the first page.
+        lab::LabArchive archive;
+        archive.open(url);
+        QElapsedTimer t;
+        t.start();
+        qint64 n = 0;
+        archive.count({}, n);
+        const double countMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        QList<lab::LabRow> page;
+        archive.rows({}, 0, 256, GridFormat::current(), page);
+        const double pageMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        page.clear();
+        archive.rows({}, n / 2, 256, GridFormat::current(), page);
+        std::printf("count of %lld results: %.0f ms; first page: %.0f ms; a page in the middle: %.0f ms\n", n,
+                    countMs, pageMs, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        QStringList materials;
+        archive.materials(materials);
+        const double materialsMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        QList<lab::LabProjectInfo> projectList;
+        archive.projects(projectList);
+        std::printf("material names: %.0f ms; projects: %.0f ms\n", materialsMs,
+                    double(t.nsecsElapsed()) / 1e6);
+    }
     QElapsedTimer t;
     t.start();
     form.ActionLabArchiveExecute();
@@ -231,6 +259,7 @@ int main(int argc, char** argv) {
     }
     if (report) {
         window.pages->setCurrentIndex(0);
+        window.fillProjectChoices();
         window.cbProject->setCurrentIndex(1);
         window.applyFilter();
         int pages = 0;
