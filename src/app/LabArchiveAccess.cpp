@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 QString StoredLabDbUrl(const IniSettings& settings) {
