@@ -54,6 +54,9 @@ struct Dialect {
     QString realType() const {
         return postgres ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
     }
+    // Joins the staging table to the results with the staging table outside: SQLite's planner,
+    // having no figures about either table, would otherwise walk every stored result.
+    QString stagedJoin() const { return postgres ? QStringLiteral(",") : QStringLiteral("CROSS JOIN"); }
     // SQLite takes the write lock at once, so that two writers never both wait to upgrade theirs.
     QString beginWrite() const {
         return postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
@@ -464,9 +467,15 @@ LabResult LabArchive::open(const QString& url) {
         close();
         return schema;
     }
-    if (d->dialect.postgres) {
+    if (!d->dialect.postgres) {
+        // A large project's index pages, its staging table and its sorting stay in memory.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    } else {
         // Sorting a million results stays in memory.
         QSqlQuery q(db);
+        q.exec(QStringLiteral("SET client_min_messages = warning"));
         q.exec(QStringLiteral("SET work_mem = '64MB'"));
         // The staging table of a large project stays in memory.
         q.exec(QStringLiteral("SET temp_buffers = '128MB'"));
@@ -661,6 +670,9 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
     }
     if (!(dialect.postgres ? stagePostgres(q, staged) : stageSqlite(q, staged)))
         return fail(QStringLiteral("the results cannot be staged"));
+    // The planner learns how many rows are staged (a temporary table has no figures otherwise).
+    if (dialect.postgres && !run(q, QStringLiteral("ANALYZE lab_incoming")))
+        return fail(QStringLiteral("the results cannot be staged"));
     q.finish();
 
     // Stored in the order of their keys, so that writers adding overlapping projects at the same
@@ -674,10 +686,10 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
     counts.matched = intact.size() - counts.added;
     if (!run(q,
              QStringLiteral("INSERT INTO lab_project_results (project_id, result_id) SELECT DISTINCT "
-                            "CAST(? AS %1), r.id FROM lab_incoming i JOIN lab_results r ON "
-                            "r.record = i.record WHERE true "
+                            "CAST(? AS %1), r.id FROM lab_incoming i %2 lab_results r "
+                            "WHERE r.record = i.record "
                             "ON CONFLICT (project_id, result_id) DO NOTHING")
-                 .arg(dialect.idType()),
+                 .arg(dialect.idType(), dialect.stagedJoin()),
              {projectId}))
         return fail(QStringLiteral("the results cannot be linked to the project"));
     // A result stored earlier without a comment takes the comment it has in this project.
@@ -689,8 +701,9 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
                     "WHERE "
                     "i.record = lab_results.record AND i.comment <> '' "
                     "ORDER BY i.seq LIMIT 1) WHERE comment = '' AND id IN (SELECT r.id FROM lab_incoming i "
-                    "JOIN lab_results r ON r.record = i.record "
-                    "WHERE i.comment <> '')")))
+                    "%1 lab_results r WHERE r.record = i.record "
+                    "AND i.comment <> '')")
+                    .arg(dialect.stagedJoin())))
         return fail(QStringLiteral("the comments cannot be stored"));
     if (!run(q, QStringLiteral("DELETE FROM lab_incoming")))
         return fail(QStringLiteral("the staging table cannot be emptied"));
