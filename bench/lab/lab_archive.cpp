@@ -1,7 +1,9 @@
 // The lab archive as `talvosb7-cli lab` runs it, on SQLite and on a PostgreSQL server of the
 // benchmark's own (targets: add of 100,000 results at most 3 s into SQLite and 6 s into
 // PostgreSQL; stats over 1,000,000 results, all and one material, at most 1 s; export of
-// 1,000,000 rows at most 5 s). Each figure is the whole process, start to exit.
+// 1,000,000 rows at most 5 s). Each figure is the whole process, start to exit; the counter
+// cli_cpu_ms is the processor time of the command itself (user and system), which a busy machine
+// changes far less than the time on the clock. The database server's own time is not in it.
 #include "SyntheticProject.h"
 #include "ThrowawayPostgres.h"
 
@@ -10,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -21,6 +25,13 @@ constexpr int kArchiveProjects = 10; // 1,000,000 results
 
 QString cli() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("talvosb7-cli"));
+}
+
+double childCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0 +
+           (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
 }
 
 bool runCli(const QStringList& args) {
@@ -97,6 +108,7 @@ void BM_LabAdd100k(benchmark::State& state) {
     if (!chooseDb(state, b))
         return;
     int round = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString url =
@@ -120,9 +132,14 @@ void BM_LabStats1M(benchmark::State& state) {
                      state.range(0) == 0 ? b.sqliteFull : b.postgresFull};
     if (state.range(1) == 1)
         args << QStringLiteral("--material") << QStringLiteral("Heavy concrete");
-    for (auto _ : state)
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double before = childCpuMs();
         if (!runCli(args))
             state.SkipWithError("lab stats failed");
+        cpu += childCpuMs() - before;
+    }
+    state.counters["cli_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_LabStats1M)
     ->Args({0, 0})
@@ -139,9 +156,14 @@ void BM_LabExport1M(benchmark::State& state) {
         return;
     const QStringList args{QStringLiteral("lab"), QStringLiteral("export"), QStringLiteral("--comments"),
                            QStringLiteral("--db"), state.range(0) == 0 ? b.sqliteFull : b.postgresFull};
-    for (auto _ : state)
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double before = childCpuMs();
         if (!runCli(args))
             state.SkipWithError("lab export failed");
+        cpu += childCpuMs() - before;
+    }
+    state.counters["cli_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_LabExport1M)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -359,8 +359,16 @@ struct LabArchive::Impl {
     LabResult detectReadOnly();
     LabResult addOnce(const QString& projectFile, const ProjectFileData& data, LabAddCounts& counts,
                       bool& retry);
+    // `extra`, when given, is one more condition with its values.
     LabResult select(const QString& columns, const LabFilter& filter, const QString& tail,
-                     const QVariantList& tailValues, QSqlQuery& q) const;
+                     const QVariantList& tailValues, QSqlQuery& q, bool forwardOnly = true,
+                     const QString& extra = {}, const QVariantList& extraValues = {}) const;
+    // Hands every filtered result in the order of the rows to `row` (the query positioned on it,
+    // `columns` first); `row` returns false to stop. SQLite streams one query; PostgreSQL reads
+    // pieces of many thousand rows, each continuing after the last row of the one before, since
+    // its driver would otherwise fetch a forward-only query row by row.
+    LabResult eachOrdered(const QString& columns, int columnCount, const LabFilter& filter,
+                          const std::function<bool(const QSqlQuery&)>& row) const;
 };
 
 LabArchive::LabArchive() : d(std::make_unique<Impl>()) {}
@@ -713,13 +721,52 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
 }
 
 LabResult LabArchive::Impl::select(const QString& columns, const LabFilter& filter, const QString& tail,
-                                   const QVariantList& tailValues, QSqlQuery& q) const {
+                                   const QVariantList& tailValues, QSqlQuery& q, bool forwardOnly,
+                                   const QString& extra, const QVariantList& extraValues) const {
     const FilterSql f = filterSql(filter);
-    q.setForwardOnly(true);
-    if (!run(q, QStringLiteral("SELECT %1 FROM lab_results r").arg(columns) + f.where + tail,
-             f.values + tailValues))
+    QString where = f.where;
+    if (!extra.isEmpty())
+        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + extra;
+    q.setForwardOnly(forwardOnly);
+    if (!run(q, QStringLiteral("SELECT %1 FROM lab_results r").arg(columns) + where + tail,
+             f.values + extraValues + tailValues))
         return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
     return LabResult::success();
+}
+
+LabResult LabArchive::Impl::eachOrdered(const QString& columns, int columnCount, const LabFilter& filter,
+                                        const std::function<bool(const QSqlQuery&)>& row) const {
+    // TALVO_LAB_READ_PIECE: a smaller piece, so that tests cross many piece boundaries.
+    static const int kPiece = [] {
+        const int piece = qEnvironmentVariableIntValue("TALVO_LAB_READ_PIECE");
+        return piece > 0 ? piece : 50000;
+    }();
+    QSqlQuery q(db());
+    const QString all = columns + QStringLiteral(", r.result_date, r.result_time, r.number, r.id");
+    QVariantList after; // the order columns of the last row handed over
+    for (;;) {
+        const QString extra = after.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("(r.result_date, r.result_time, r.number, r.id) > "
+                                                   "(?, ?, ?, ?)");
+        const QString tail = QLatin1String(kResultOrder) +
+                             (dialect.postgres ? QStringLiteral(" LIMIT %1").arg(kPiece) : QString());
+        if (LabResult r = select(all, filter, tail, {}, q, !dialect.postgres, extra, after); !r)
+            return r;
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            if (!row(q))
+                return LabResult::success();
+            if (dialect.postgres)
+                after = {q.value(columnCount).toInt(), q.value(columnCount + 1).toInt(),
+                         q.value(columnCount + 2).toInt(), q.value(columnCount + 3).toLongLong()};
+        }
+        if (q.lastError().isValid())
+            return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
+        if (!dialect.postgres || rows < kPiece)
+            return LabResult::success();
+    }
 }
 
 LabResult LabArchive::projects(QList<LabProjectInfo>& out) {
@@ -793,41 +840,31 @@ LabResult LabArchive::samples(const LabFilter& filter, QList<StrengthSample>& ou
     out.clear();
     if (!isOpen())
         return LabResult::failure(QStringLiteral("The lab archive is not open"));
-    QSqlQuery q(d->db());
-    if (LabResult r = d->select(QStringLiteral("r.material, r.strength_mpa"), filter,
-                                QLatin1String(kResultOrder), {}, q);
-        !r)
-        return r;
     QString last; // consecutive results of one material share its text
-    while (q.next()) {
-        const QString material = q.value(0).toString();
-        if (material != last)
-            last = material;
-        const QVariant strength = q.value(1);
-        out << StrengthSample{last, strength.isNull() ? std::nanf("") : float(strength.toDouble())};
-    }
-    return LabResult::success();
+    const LabResult result =
+        d->eachOrdered(QStringLiteral("r.material, r.strength_mpa"), 2, filter, [&](const QSqlQuery& q) {
+            const QString material = q.value(0).toString();
+            if (material != last)
+                last = material;
+            const QVariant strength = q.value(1);
+            out << StrengthSample{last, strength.isNull() ? std::nanf("") : float(strength.toDouble())};
+            return true;
+        });
+    if (!result)
+        out.clear();
+    return result;
 }
 
 LabResult LabArchive::forEachRecord(const LabFilter& filter,
                                     const std::function<bool(const ResultRecord&, const QString&)>& each) {
     if (!isOpen())
         return LabResult::failure(QStringLiteral("The lab archive is not open"));
-    QSqlQuery q(d->db());
-    if (LabResult r =
-            d->select(QStringLiteral("r.record, r.comment"), filter, QLatin1String(kResultOrder), {}, q);
-        !r)
-        return r;
     ResultRecord record;
-    while (q.next()) {
+    return d->eachOrdered(QStringLiteral("r.record, r.comment"), 2, filter, [&](const QSqlQuery& q) {
         if (!recordOfBytes(q.value(0).toByteArray(), record))
-            continue;
-        if (!each(record, q.value(1).toString()))
-            break;
-    }
-    if (q.lastError().isValid())
-        return d->queryFailure(QStringLiteral("The lab archive cannot be read"), q);
-    return LabResult::success();
+            return true;
+        return each(record, q.value(1).toString());
+    });
 }
 
 } // namespace lab
