@@ -116,10 +116,13 @@ void BM_LabAdd100k(benchmark::State& state) {
                 ? QStringLiteral("sqlite:") + b.dir.filePath(QStringLiteral("add%1.sqlite").arg(round++))
                 : b.newPostgresDatabase();
         state.ResumeTiming();
+        const double before = childCpuMs();
         if (!runCli({QStringLiteral("lab"), QStringLiteral("add"), b.projects.first(), QStringLiteral("--db"),
                      url}))
             state.SkipWithError("lab add failed");
+        cpu += childCpuMs() - before;
     }
+    state.counters["cli_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_LabAdd100k)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
