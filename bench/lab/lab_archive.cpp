@@ -66,15 +66,18 @@ struct LabBench {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
             projects << path;
         }
-        sqliteFull = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("full.sqlite"));
-        runCli(QStringList{QStringLiteral("lab"), QStringLiteral("add")} + projects +
-               QStringList{QStringLiteral("--db"), sqliteFull});
         postgresError = server.start();
-        if (postgresError.isEmpty()) {
-            postgresFull = newPostgresDatabase();
+    }
+    // The archive of all projects on database `db` (0 SQLite, 1 PostgreSQL), made on first use.
+    QString full(int64_t db) {
+        QString& url = db == 0 ? sqliteFull : postgresFull;
+        if (url.isEmpty()) {
+            url = db == 0 ? QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("full.sqlite"))
+                          : newPostgresDatabase();
             runCli(QStringList{QStringLiteral("lab"), QStringLiteral("add")} + projects +
-                   QStringList{QStringLiteral("--db"), postgresFull});
+                   QStringList{QStringLiteral("--db"), url});
         }
+        return url;
     }
     QString newPostgresDatabase() {
         const QString name = QStringLiteral("bench_%1").arg(databases++);
@@ -132,7 +135,7 @@ void BM_LabStats1M(benchmark::State& state) {
     if (!chooseDb(state, b))
         return;
     QStringList args{QStringLiteral("lab"), QStringLiteral("stats"), QStringLiteral("--db"),
-                     state.range(0) == 0 ? b.sqliteFull : b.postgresFull};
+                     b.full(state.range(0))};
     if (state.range(1) == 1)
         args << QStringLiteral("--material") << QStringLiteral("Heavy concrete");
     double cpu = 0.0;
@@ -158,7 +161,7 @@ void BM_LabExport1M(benchmark::State& state) {
     if (!chooseDb(state, b))
         return;
     const QStringList args{QStringLiteral("lab"), QStringLiteral("export"), QStringLiteral("--comments"),
-                           QStringLiteral("--db"), state.range(0) == 0 ? b.sqliteFull : b.postgresFull};
+                           QStringLiteral("--db"), b.full(state.range(0))};
     double cpu = 0.0;
     for (auto _ : state) {
         const double before = childCpuMs();

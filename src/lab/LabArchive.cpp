@@ -634,9 +634,7 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
             "anchor_mm INTEGER, force_kn %2, strength_mpa %2, class_text TEXT, slip_mm %2, "
             "flags INTEGER, comment TEXT, comment_search TEXT)")
             .arg(dialect.bytesType(), dialect.realType());
-    if (!run(q, incoming) ||
-        !run(q, QStringLiteral("CREATE INDEX IF NOT EXISTS lab_incoming_record ON lab_incoming (record)")) ||
-        !run(q, QStringLiteral("DELETE FROM lab_incoming")))
+    if (!run(q, incoming) || !run(q, QStringLiteral("DELETE FROM lab_incoming")))
         return fail(QStringLiteral("no staging table"));
 
     // The project row: made on the first add, its path and comment brought up to date after.
@@ -700,18 +698,20 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
                  .arg(dialect.idType(), dialect.stagedJoin()),
              {projectId}))
         return fail(QStringLiteral("the results cannot be linked to the project"));
-    // A result stored earlier without a comment takes the comment it has in this project.
+    // A result stored earlier without a comment takes the comment it has in this project (the
+    // staged rows indexed for it only when some result was already stored).
     if (counts.matched > 0 &&
-        !run(q, QStringLiteral(
-                    "UPDATE lab_results SET comment = (SELECT i.comment FROM lab_incoming i WHERE "
-                    "i.record = lab_results.record AND i.comment <> '' "
-                    "ORDER BY i.seq LIMIT 1), comment_search = (SELECT i.comment_search FROM lab_incoming i "
-                    "WHERE "
-                    "i.record = lab_results.record AND i.comment <> '' "
-                    "ORDER BY i.seq LIMIT 1) WHERE comment = '' AND id IN (SELECT r.id FROM lab_incoming i "
-                    "%1 lab_results r WHERE r.record = i.record "
-                    "AND i.comment <> '')")
-                    .arg(dialect.stagedJoin())))
+        (!run(q, QStringLiteral("CREATE INDEX IF NOT EXISTS lab_incoming_record ON lab_incoming (record)")) ||
+         !run(q, QStringLiteral(
+                     "UPDATE lab_results SET comment = (SELECT i.comment FROM lab_incoming i WHERE "
+                     "i.record = lab_results.record AND i.comment <> '' "
+                     "ORDER BY i.seq LIMIT 1), comment_search = (SELECT i.comment_search FROM lab_incoming i "
+                     "WHERE "
+                     "i.record = lab_results.record AND i.comment <> '' "
+                     "ORDER BY i.seq LIMIT 1) WHERE comment = '' AND id IN (SELECT r.id FROM lab_incoming i "
+                     "%1 lab_results r WHERE r.record = i.record "
+                     "AND i.comment <> '')")
+                     .arg(dialect.stagedJoin()))))
         return fail(QStringLiteral("the comments cannot be stored"));
     if (!run(q, QStringLiteral("DELETE FROM lab_incoming")))
         return fail(QStringLiteral("the staging table cannot be emptied"));
