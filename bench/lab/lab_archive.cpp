@@ -1,7 +1,9 @@
 // The lab archive as `talvosb7-cli lab` runs it, on SQLite and on a PostgreSQL server of the
 // benchmark's own (targets: add of 100,000 results at most 3 s into SQLite and 6 s into
 // PostgreSQL; stats over 1,000,000 results, all and one material, at most 1 s; export of
-// 1,000,000 rows at most 5 s). Each figure is the whole process, start to exit.
+// 1,000,000 rows at most 5 s). Each figure is the whole process, start to exit; the counter
+// cli_cpu_ms is the processor time of the command itself (user and system), which a busy machine
+// changes far less than the time on the clock. The database server's own time is not in it.
 #include "SyntheticProject.h"
 #include "ThrowawayPostgres.h"
 
@@ -10,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -21,6 +25,13 @@ constexpr int kArchiveProjects = 10; // 1,000,000 results
 
 QString cli() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("talvosb7-cli"));
+}
+
+double childCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0 +
+           (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
 }
 
 bool runCli(const QStringList& args) {
@@ -55,15 +66,18 @@ struct LabBench {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
             projects << path;
         }
-        sqliteFull = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("full.sqlite"));
-        runCli(QStringList{QStringLiteral("lab"), QStringLiteral("add")} + projects +
-               QStringList{QStringLiteral("--db"), sqliteFull});
         postgresError = server.start();
-        if (postgresError.isEmpty()) {
-            postgresFull = newPostgresDatabase();
+    }
+    // The archive of all projects on database `db` (0 SQLite, 1 PostgreSQL), made on first use.
+    QString full(int64_t db) {
+        QString& url = db == 0 ? sqliteFull : postgresFull;
+        if (url.isEmpty()) {
+            url = db == 0 ? QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("full.sqlite"))
+                          : newPostgresDatabase();
             runCli(QStringList{QStringLiteral("lab"), QStringLiteral("add")} + projects +
-                   QStringList{QStringLiteral("--db"), postgresFull});
+                   QStringList{QStringLiteral("--db"), url});
         }
+        return url;
     }
     QString newPostgresDatabase() {
         const QString name = QStringLiteral("bench_%1").arg(databases++);
@@ -97,6 +111,7 @@ void BM_LabAdd100k(benchmark::State& state) {
     if (!chooseDb(state, b))
         return;
     int round = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString url =
@@ -104,10 +119,13 @@ void BM_LabAdd100k(benchmark::State& state) {
                 ? QStringLiteral("sqlite:") + b.dir.filePath(QStringLiteral("add%1.sqlite").arg(round++))
                 : b.newPostgresDatabase();
         state.ResumeTiming();
+        const double before = childCpuMs();
         if (!runCli({QStringLiteral("lab"), QStringLiteral("add"), b.projects.first(), QStringLiteral("--db"),
                      url}))
             state.SkipWithError("lab add failed");
+        cpu += childCpuMs() - before;
     }
+    state.counters["cli_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_LabAdd100k)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -117,12 +135,17 @@ void BM_LabStats1M(benchmark::State& state) {
     if (!chooseDb(state, b))
         return;
     QStringList args{QStringLiteral("lab"), QStringLiteral("stats"), QStringLiteral("--db"),
-                     state.range(0) == 0 ? b.sqliteFull : b.postgresFull};
+                     b.full(state.range(0))};
     if (state.range(1) == 1)
         args << QStringLiteral("--material") << QStringLiteral("Heavy concrete");
-    for (auto _ : state)
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double before = childCpuMs();
         if (!runCli(args))
             state.SkipWithError("lab stats failed");
+        cpu += childCpuMs() - before;
+    }
+    state.counters["cli_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_LabStats1M)
     ->Args({0, 0})
@@ -138,10 +161,15 @@ void BM_LabExport1M(benchmark::State& state) {
     if (!chooseDb(state, b))
         return;
     const QStringList args{QStringLiteral("lab"), QStringLiteral("export"), QStringLiteral("--comments"),
-                           QStringLiteral("--db"), state.range(0) == 0 ? b.sqliteFull : b.postgresFull};
-    for (auto _ : state)
+                           QStringLiteral("--db"), b.full(state.range(0))};
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double before = childCpuMs();
         if (!runCli(args))
             state.SkipWithError("lab export failed");
+        cpu += childCpuMs() - before;
+    }
+    state.counters["cli_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_LabExport1M)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -54,6 +54,9 @@ struct Dialect {
     QString realType() const {
         return postgres ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
     }
+    // Joins the staging table to the results with the staging table outside: SQLite's planner,
+    // having no figures about either table, would otherwise walk every stored result.
+    QString stagedJoin() const { return postgres ? QStringLiteral(",") : QStringLiteral("CROSS JOIN"); }
     // SQLite takes the write lock at once, so that two writers never both wait to upgrade theirs.
     QString beginWrite() const {
         return postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
@@ -356,8 +359,16 @@ struct LabArchive::Impl {
     LabResult detectReadOnly();
     LabResult addOnce(const QString& projectFile, const ProjectFileData& data, LabAddCounts& counts,
                       bool& retry);
+    // `extra`, when given, is one more condition with its values.
     LabResult select(const QString& columns, const LabFilter& filter, const QString& tail,
-                     const QVariantList& tailValues, QSqlQuery& q) const;
+                     const QVariantList& tailValues, QSqlQuery& q, bool forwardOnly = true,
+                     const QString& extra = {}, const QVariantList& extraValues = {}) const;
+    // Hands every filtered result in the order of the rows to `row` (the query positioned on it,
+    // `columns` first); `row` returns false to stop. SQLite streams one query; PostgreSQL reads
+    // pieces of many thousand rows, each continuing after the last row of the one before, since
+    // its driver would otherwise fetch a forward-only query row by row.
+    LabResult eachOrdered(const QString& columns, int columnCount, const LabFilter& filter,
+                          const std::function<bool(const QSqlQuery&)>& row) const;
 };
 
 LabArchive::LabArchive() : d(std::make_unique<Impl>()) {}
@@ -464,9 +475,15 @@ LabResult LabArchive::open(const QString& url) {
         close();
         return schema;
     }
-    if (d->dialect.postgres) {
+    if (!d->dialect.postgres) {
+        // A large project's index pages, its staging table and its sorting stay in memory.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    } else {
         // Sorting a million results stays in memory.
         QSqlQuery q(db);
+        q.exec(QStringLiteral("SET client_min_messages = warning"));
         q.exec(QStringLiteral("SET work_mem = '64MB'"));
         // The staging table of a large project stays in memory.
         q.exec(QStringLiteral("SET temp_buffers = '128MB'"));
@@ -617,9 +634,7 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
             "anchor_mm INTEGER, force_kn %2, strength_mpa %2, class_text TEXT, slip_mm %2, "
             "flags INTEGER, comment TEXT, comment_search TEXT)")
             .arg(dialect.bytesType(), dialect.realType());
-    if (!run(q, incoming) ||
-        !run(q, QStringLiteral("CREATE INDEX IF NOT EXISTS lab_incoming_record ON lab_incoming (record)")) ||
-        !run(q, QStringLiteral("DELETE FROM lab_incoming")))
+    if (!run(q, incoming) || !run(q, QStringLiteral("DELETE FROM lab_incoming")))
         return fail(QStringLiteral("no staging table"));
 
     // The project row: made on the first add, its path and comment brought up to date after.
@@ -661,6 +676,9 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
     }
     if (!(dialect.postgres ? stagePostgres(q, staged) : stageSqlite(q, staged)))
         return fail(QStringLiteral("the results cannot be staged"));
+    // The planner learns how many rows are staged (a temporary table has no figures otherwise).
+    if (dialect.postgres && !run(q, QStringLiteral("ANALYZE lab_incoming")))
+        return fail(QStringLiteral("the results cannot be staged"));
     q.finish();
 
     // Stored in the order of their keys, so that writers adding overlapping projects at the same
@@ -674,23 +692,26 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
     counts.matched = intact.size() - counts.added;
     if (!run(q,
              QStringLiteral("INSERT INTO lab_project_results (project_id, result_id) SELECT DISTINCT "
-                            "CAST(? AS %1), r.id FROM lab_incoming i JOIN lab_results r ON "
-                            "r.record = i.record WHERE true "
+                            "CAST(? AS %1), r.id FROM lab_incoming i %2 lab_results r "
+                            "WHERE r.record = i.record "
                             "ON CONFLICT (project_id, result_id) DO NOTHING")
-                 .arg(dialect.idType()),
+                 .arg(dialect.idType(), dialect.stagedJoin()),
              {projectId}))
         return fail(QStringLiteral("the results cannot be linked to the project"));
-    // A result stored earlier without a comment takes the comment it has in this project.
+    // A result stored earlier without a comment takes the comment it has in this project (the
+    // staged rows indexed for it only when some result was already stored).
     if (counts.matched > 0 &&
-        !run(q, QStringLiteral(
-                    "UPDATE lab_results SET comment = (SELECT i.comment FROM lab_incoming i WHERE "
-                    "i.record = lab_results.record AND i.comment <> '' "
-                    "ORDER BY i.seq LIMIT 1), comment_search = (SELECT i.comment_search FROM lab_incoming i "
-                    "WHERE "
-                    "i.record = lab_results.record AND i.comment <> '' "
-                    "ORDER BY i.seq LIMIT 1) WHERE comment = '' AND id IN (SELECT r.id FROM lab_incoming i "
-                    "JOIN lab_results r ON r.record = i.record "
-                    "WHERE i.comment <> '')")))
+        (!run(q, QStringLiteral("CREATE INDEX IF NOT EXISTS lab_incoming_record ON lab_incoming (record)")) ||
+         !run(q, QStringLiteral(
+                     "UPDATE lab_results SET comment = (SELECT i.comment FROM lab_incoming i WHERE "
+                     "i.record = lab_results.record AND i.comment <> '' "
+                     "ORDER BY i.seq LIMIT 1), comment_search = (SELECT i.comment_search FROM lab_incoming i "
+                     "WHERE "
+                     "i.record = lab_results.record AND i.comment <> '' "
+                     "ORDER BY i.seq LIMIT 1) WHERE comment = '' AND id IN (SELECT r.id FROM lab_incoming i "
+                     "%1 lab_results r WHERE r.record = i.record "
+                     "AND i.comment <> '')")
+                     .arg(dialect.stagedJoin()))))
         return fail(QStringLiteral("the comments cannot be stored"));
     if (!run(q, QStringLiteral("DELETE FROM lab_incoming")))
         return fail(QStringLiteral("the staging table cannot be emptied"));
@@ -700,13 +721,52 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
 }
 
 LabResult LabArchive::Impl::select(const QString& columns, const LabFilter& filter, const QString& tail,
-                                   const QVariantList& tailValues, QSqlQuery& q) const {
+                                   const QVariantList& tailValues, QSqlQuery& q, bool forwardOnly,
+                                   const QString& extra, const QVariantList& extraValues) const {
     const FilterSql f = filterSql(filter);
-    q.setForwardOnly(true);
-    if (!run(q, QStringLiteral("SELECT %1 FROM lab_results r").arg(columns) + f.where + tail,
-             f.values + tailValues))
+    QString where = f.where;
+    if (!extra.isEmpty())
+        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + extra;
+    q.setForwardOnly(forwardOnly);
+    if (!run(q, QStringLiteral("SELECT %1 FROM lab_results r").arg(columns) + where + tail,
+             f.values + extraValues + tailValues))
         return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
     return LabResult::success();
+}
+
+LabResult LabArchive::Impl::eachOrdered(const QString& columns, int columnCount, const LabFilter& filter,
+                                        const std::function<bool(const QSqlQuery&)>& row) const {
+    // TALVO_LAB_READ_PIECE: a smaller piece, so that tests cross many piece boundaries.
+    static const int kPiece = [] {
+        const int piece = qEnvironmentVariableIntValue("TALVO_LAB_READ_PIECE");
+        return piece > 0 ? piece : 50000;
+    }();
+    QSqlQuery q(db());
+    const QString all = columns + QStringLiteral(", r.result_date, r.result_time, r.number, r.id");
+    QVariantList after; // the order columns of the last row handed over
+    for (;;) {
+        const QString extra = after.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("(r.result_date, r.result_time, r.number, r.id) > "
+                                                   "(?, ?, ?, ?)");
+        const QString tail = QLatin1String(kResultOrder) +
+                             (dialect.postgres ? QStringLiteral(" LIMIT %1").arg(kPiece) : QString());
+        if (LabResult r = select(all, filter, tail, {}, q, !dialect.postgres, extra, after); !r)
+            return r;
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            if (!row(q))
+                return LabResult::success();
+            if (dialect.postgres)
+                after = {q.value(columnCount).toInt(), q.value(columnCount + 1).toInt(),
+                         q.value(columnCount + 2).toInt(), q.value(columnCount + 3).toLongLong()};
+        }
+        if (q.lastError().isValid())
+            return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
+        if (!dialect.postgres || rows < kPiece)
+            return LabResult::success();
+    }
 }
 
 LabResult LabArchive::projects(QList<LabProjectInfo>& out) {
@@ -780,41 +840,31 @@ LabResult LabArchive::samples(const LabFilter& filter, QList<StrengthSample>& ou
     out.clear();
     if (!isOpen())
         return LabResult::failure(QStringLiteral("The lab archive is not open"));
-    QSqlQuery q(d->db());
-    if (LabResult r = d->select(QStringLiteral("r.material, r.strength_mpa"), filter,
-                                QLatin1String(kResultOrder), {}, q);
-        !r)
-        return r;
     QString last; // consecutive results of one material share its text
-    while (q.next()) {
-        const QString material = q.value(0).toString();
-        if (material != last)
-            last = material;
-        const QVariant strength = q.value(1);
-        out << StrengthSample{last, strength.isNull() ? std::nanf("") : float(strength.toDouble())};
-    }
-    return LabResult::success();
+    const LabResult result =
+        d->eachOrdered(QStringLiteral("r.material, r.strength_mpa"), 2, filter, [&](const QSqlQuery& q) {
+            const QString material = q.value(0).toString();
+            if (material != last)
+                last = material;
+            const QVariant strength = q.value(1);
+            out << StrengthSample{last, strength.isNull() ? std::nanf("") : float(strength.toDouble())};
+            return true;
+        });
+    if (!result)
+        out.clear();
+    return result;
 }
 
 LabResult LabArchive::forEachRecord(const LabFilter& filter,
                                     const std::function<bool(const ResultRecord&, const QString&)>& each) {
     if (!isOpen())
         return LabResult::failure(QStringLiteral("The lab archive is not open"));
-    QSqlQuery q(d->db());
-    if (LabResult r =
-            d->select(QStringLiteral("r.record, r.comment"), filter, QLatin1String(kResultOrder), {}, q);
-        !r)
-        return r;
     ResultRecord record;
-    while (q.next()) {
+    return d->eachOrdered(QStringLiteral("r.record, r.comment"), 2, filter, [&](const QSqlQuery& q) {
         if (!recordOfBytes(q.value(0).toByteArray(), record))
-            continue;
-        if (!each(record, q.value(1).toString()))
-            break;
-    }
-    if (q.lastError().isValid())
-        return d->queryFailure(QStringLiteral("The lab archive cannot be read"), q);
-    return LabResult::success();
+            return true;
+        return each(record, q.value(1).toString());
+    });
 }
 
 } // namespace lab
