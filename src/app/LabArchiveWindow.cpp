@@ -306,13 +306,15 @@ bool LabArchiveWindow::openArchive(const QString& url) {
 namespace {
 
 // The choices "(all)" and `names` (values as they are, shown with their control characters
-// visible); the choice made before stays chosen when it is still there.
+// visible); the choice made before stays chosen when it is still there. An empty name is no
+// choice: the archive's filter takes an empty text as no filter at all.
 void fillChoiceList(QComboBox* box, const QStringList& names) {
     const QVariant kept = box->currentIndex() > 0 ? box->currentData() : QVariant();
     box->clear();
     box->addItem(Msg(MsgLabAll), QVariant());
     for (const QString& name : names)
-        box->addItem(name.isEmpty() ? QStringLiteral("\"\"") : VisibleCellText(name), name);
+        if (!name.isEmpty())
+            box->addItem(VisibleCellText(name), name);
     const int at = kept.isValid() ? box->findData(kept) : 0;
     box->setCurrentIndex(std::max(at, 0));
 }
