@@ -144,6 +144,7 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
     setFont(designFont);
 
     buildActions();
+    buildLabActions();
     buildDeviceCancel();
     buildMenus();
     auto* central = new QWidget(this);
@@ -342,6 +343,7 @@ void TForm1::buildMenus() {
     file->addSeparator();
     newItem(file, "itmReport", ActionReport);
     file->addSeparator();
+    QAction* exitSeparator = file->actions().constLast();
     newItem(file, "itmExit", ActionExit, ImageList1::Delete);
 
     QMenu* device = newSubmenu(MainMenu1, "itmDevice", designText("Device"), -1);
@@ -389,6 +391,7 @@ void TForm1::buildMenus() {
     itmLanguage = language->menuAction();
     newItem(language, "itmLangRus", ActionLangRus);
     newItem(language, "itmLangEng", ActionLangEng);
+    buildLabItems(file, param, exitSeparator);
 
     connect(itmConfReportAddProjComment, &QAction::triggered, this,
             [this] { itmConfReportAddProjCommentClick(); });
@@ -471,6 +474,7 @@ void TForm1::buildToolBar() {
     newSeparatorPanel("Panel4", 246);
     SpeedButtonHelp = newSpeedButton("SpeedButtonHelp", 251, ActionHelpChm, ImageList1::Help);
     newSeparatorPanel("Panel5", 277);
+    buildLabButton(282);
 }
 
 void TForm1::buildPages() {
@@ -795,6 +799,7 @@ void TForm1::MenuFill() {
     refreshUndoHints();
     PageControl1->setTabText(PageControl1->indexOf(TabSheetStat), GetLangMessage(QStringLiteral("TabStat")));
     setItemCaption(itmConfReportAddStat, GetLangMessage(QStringLiteral("AddStat")));
+    retranslateLab();
     TabSheetStat->retranslate();
     FormResize();
 }

@@ -280,6 +280,19 @@ public:
     void SetRedoEnabled(bool enabled) override;
     UndoHistory& undoHistory() { return undo_; }
 
+    // --- the lab archive (FormMainLab.cpp) ----------------------------------------------------
+    // File > Publish to lab archive: the open project (saved first, when the user agrees) into the
+    // lab archive, with the counts added and matched or the error and its reason.
+    void ActionLabPublishExecute();
+    // The lab archive window (one at a time).
+    void ActionLabArchiveExecute();
+    // Parameters > Lab archive...: the database's address.
+    void itmLabSettingsClick();
+    QAction* ActionLabPublish = nullptr;
+    QAction* ActionLabArchive = nullptr;
+    QAction* itmLabSettings = nullptr;
+    QToolButton* SpeedButtonLabArchive = nullptr;
+
     // --- lookup by the designer's names ------------------------------------------------------
     QAction* item(const QString& name) const { return items_.value(name); }
     QAction* action(const QString& name) const { return actions_.value(name); }
@@ -382,6 +395,10 @@ private:
     void buildToolBar();
     void buildPages();
     void buildStatusBar();
+    void buildLabActions();
+    void buildLabItems(QMenu* file, QMenu* param, QAction* beforeExit);
+    void buildLabButton(int left);
+    void retranslateLab();
     QAction* newAction(const char* name, const char* langKey, int image, bool hinted);
     QAction* newItem(QMenu* menu, const char* name, QAction* linked, int ownImage = -1);
     QAction* newPlainItem(QMenu* menu, const char* name, const QString& text, int image, bool checkable);

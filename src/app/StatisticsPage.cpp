@@ -91,7 +91,19 @@ void clearChart(QChart* chart) {
 
 StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter,
                                StatusSink& status, QWidget* parent)
-    : QWidget(parent), grid_(grid), prompter_(prompter), status_(status) {
+    : StatisticsPage(prompter, status, parent) {
+    grid_ = &grid;
+    samplesValid_ = false;
+    connect(&model, &QAbstractItemModel::modelReset, this, &StatisticsPage::resultsChanged);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &StatisticsPage::resultsChanged);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &StatisticsPage::resultsChanged);
+    connect(&model, &QAbstractItemModel::dataChanged, this, &StatisticsPage::resultsChanged);
+    connect(&model, &ResultGridModel::selectionRectChanged, this, &StatisticsPage::selectionChanged);
+}
+
+StatisticsPage::StatisticsPage(Prompter& prompter, StatusSink& status, QWidget* parent)
+    : QWidget(parent), prompter_(prompter), status_(status) {
+    samplesValid_ = true; // none until the owner gives them
     setObjectName(QStringLiteral("TabSheetStat"));
     // Labels and tips show language-file texts: as text, never as markup.
     scope_ = new QLabel(this);
@@ -141,16 +153,16 @@ StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompte
     timer_->setSingleShot(true);
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, &StatisticsPage::refresh);
-
-    connect(&model, &QAbstractItemModel::modelReset, this, &StatisticsPage::resultsChanged);
-    connect(&model, &QAbstractItemModel::rowsInserted, this, &StatisticsPage::resultsChanged);
-    connect(&model, &QAbstractItemModel::rowsRemoved, this, &StatisticsPage::resultsChanged);
-    connect(&model, &QAbstractItemModel::dataChanged, this, &StatisticsPage::resultsChanged);
-    connect(&model, &ResultGridModel::selectionRectChanged, this, &StatisticsPage::selectionChanged);
     retranslate();
 }
 
 StatisticsPage::~StatisticsPage() = default;
+
+void StatisticsPage::setSamples(QList<StrengthSample> samples, std::function<QString(int)> resultLabel) {
+    samples_ = std::move(samples);
+    resultLabel_ = std::move(resultLabel);
+    schedule();
+}
 
 void StatisticsPage::retranslate() {
     langCache.clear();
@@ -184,8 +196,8 @@ void StatisticsPage::refresh() {
     timer_->stop();
     stale_ = false;
     ++refreshCount_;
-    const int rows = GridHasResults(grid_) ? grid_.RowCount() - 1 : 0;
-    if (!samplesValid_) {
+    const int rows = grid_ && GridHasResults(*grid_) ? grid_->RowCount() - 1 : 0;
+    if (grid_ && !samplesValid_) {
         samples_.clear();
         if (rows > 0 && !ArchiveFile.isEmpty())
             ReadArchiveSamples(ArchiveFile, samples_);
@@ -196,7 +208,7 @@ void StatisticsPage::refresh() {
     }
 
     // More than one selected row: those rows only.
-    const GridRect sel = grid_.Selection();
+    const GridRect sel = grid_ ? grid_->Selection() : GridRect{-1, -1, -1, -1};
     int first = 1;
     std::span<const StrengthSample> shown(samples_.constData(), size_t(samples_.size()));
     if (sel.Top >= 1 && sel.Bottom > sel.Top && sel.Top <= samples_.size()) {
@@ -404,10 +416,16 @@ void StatisticsPage::fillByResult(std::span<const StrengthSample> samples, int f
         QPen pen(QColor::fromRgba(MaterialColour(i))); // the colour of the material in the report too
         pen.setStyle(Qt::NoPen);
         series->setPen(pen);
+        // Beyond the page's point limit every stride-th result of each material is drawn (by its
+        // place among that material's results, so that interleaved materials all stay visible);
+        // the levels and the table still count every one.
+        const qsizetype stride = plotPointLimit_ > 0 && qsizetype(samples.size()) > plotPointLimit_
+                                     ? (qsizetype(samples.size()) + plotPointLimit_ - 1) / plotPointLimit_
+                                     : 1;
         QList<QPointF> points;
-        points.reserve(m.points.size());
-        for (const StrengthPoint& p : m.points)
-            points.append(QPointF(p.row, p.value));
+        points.reserve(m.points.size() / stride + 1);
+        for (qsizetype k = 0; k < m.points.size(); k += stride)
+            points.append(QPointF(m.points[k].row, m.points[k].value));
         series->replace(points);
     }
     hoverFirstRow_ = firstRow;
@@ -500,8 +518,10 @@ void StatisticsPage::showResultTip(const QPointF& viewPos) {
     QToolTip::showText(
         byResultView_->viewport()->mapToGlobal(viewPos.toPoint()),
         PlainTextAsRichText(QStringLiteral("№ %1 (%2): %3 %4")
-                                .arg(grid_.Cells(0, row), VisibleCellText(sample.material),
-                                     valueText(value, hoverUnit_),
+                                .arg(grid_          ? grid_->Cells(0, row)
+                                     : resultLabel_ ? resultLabel_(row)
+                                                    : QString(),
+                                     VisibleCellText(sample.material), valueText(value, hoverUnit_),
                                      lang(hoverUnit_ == StrengthUnit::Mpa ? "StatUnitMpa" : "StatUnitKgf"))),
         byResultView_);
 }

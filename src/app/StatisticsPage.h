@@ -7,9 +7,14 @@
 // a project opened or closed) and its selection. Nothing is computed while the page is hidden: a
 // change only marks it stale, and showing it refreshes it once. Changes that come in a burst (the
 // rows of a read) are folded into one refresh.
+//
+// Without a grid the page shows the samples its owner gives it (the lab archive's filtered
+// results), in their order, with no selection.
 #include "stats/StrengthStats.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class Prompter;
 class QChart;
@@ -30,7 +35,15 @@ class StatisticsPage : public QWidget {
 public:
     StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter, StatusSink& status,
                    QWidget* parent = nullptr);
+    StatisticsPage(Prompter& prompter, StatusSink& status, QWidget* parent = nullptr);
     ~StatisticsPage() override;
+
+    // The page without a grid: these samples (sample k is plot position k + 1); `resultLabel`
+    // names the result at a position in the tip of its point (empty: no name).
+    void setSamples(QList<StrengthSample> samples, std::function<QString(int position)> resultLabel = {});
+    // At most about this many points in the strength-by-result plot (0: every result), for sets
+    // far larger than a project; the statistics still take every result.
+    void setPlotPointLimit(int points) { plotPointLimit_ = points; }
 
     // The texts of the active language (and the unit of the grid); refreshes when shown.
     void retranslate();
@@ -61,7 +74,9 @@ private:
     QString noClassReason(const StrengthGroupStats& stats, int column) const;
     void showResultTip(const QPointF& viewPos);
 
-    ResultGrid& grid_;
+    ResultGrid* grid_ = nullptr; // null: the owner's samples
+    std::function<QString(int)> resultLabel_;
+    int plotPointLimit_ = 0;
     Prompter& prompter_;
     StatusSink& status_;
     QLabel* scope_ = nullptr;

@@ -113,8 +113,11 @@ constexpr auto Table = std::to_array<LangEntry>({
     {"StatSavePlot", "Сохранить график...", "Save plot..."},
     {"StatSelected", "Выделенные строки", "Selected rows"},
     {"AddStat", "Добавлять статистику", "Add statistics"},
+    {"LabPublish", "Передать в лабораторный архив", "Publish to lab archive"},
+    {"LabArchive", "Лабораторный архив", "Lab archive"},
+    {"LabSettings", "Лабораторный архив...", "Lab archive..."},
 });
-static_assert(Table.size() == 90);
+static_assert(Table.size() == 93);
 } // namespace
 
 std::span<const LangEntry> LangTable() {

@@ -292,7 +292,7 @@ TEST_F(FormMainTest, EveryTextTargetAndDesignedElementExists) {
                            "itmDeleteLineH"};
     for (const char* name : items)
         EXPECT_NE(form->item(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(form->actionNames().size(), 26);
+    EXPECT_EQ(form->actionNames().size(), 28); // with the lab archive's publish and window
 
     // short-cuts and initial states
     EXPECT_EQ(form->ActionNewFile->shortcut(), QKeySequence("Ctrl+N"));

@@ -32,15 +32,15 @@ TEST_F(LangFixture, PathsLieInTheLanguageFolder) {
     EXPECT_EQ(reportResourcePathFor(1), ProgramDir + QStringLiteral("/Language/English.frc"));
 }
 
-TEST_F(LangFixture, TableHas90DistinctKeysWithBothTexts) {
+TEST_F(LangFixture, TableHas93DistinctKeysWithBothTexts) {
     QSet<QString> keys;
     for (const LangEntry& e : LangTable()) {
         keys.insert(QString::fromLatin1(e.key).toLower());
         EXPECT_FALSE(QString::fromUtf8(e.ru).isEmpty()) << e.key;
         EXPECT_FALSE(QString::fromUtf8(e.en).isEmpty()) << e.key;
     }
-    EXPECT_EQ(LangTable().size(), 90u);
-    EXPECT_EQ(keys.size(), 90);
+    EXPECT_EQ(LangTable().size(), 93u);
+    EXPECT_EQ(keys.size(), 93);
 }
 
 TEST(LangTableTest, KeysInWritingOrderAndTextsThatAreEasyToGetWrong) {
@@ -56,7 +56,9 @@ TEST(LangTableTest, KeysInWritingOrderAndTextsThatAreEasyToGetWrong) {
         // the statistics page and its report item, appended after the first 69
         "TabStat", "StatAll", "StatN", "StatUndef", "StatMean", "StatSd", "StatCv", "StatMin", "StatMax",
         "StatB95", "StatClass", "StatUnitMpa", "StatUnitKgf", "StatFormulas", "StatHistogram", "StatByResult",
-        "StatCount", "StatResultNo", "StatSavePlot", "StatSelected", "AddStat"};
+        "StatCount", "StatResultNo", "StatSavePlot", "StatSelected", "AddStat",
+        // the lab archive's menu items
+        "LabPublish", "LabArchive", "LabSettings"};
     ASSERT_EQ(LangTable().size(), std::size(order));
     for (size_t i = 0; i < std::size(order); ++i)
         EXPECT_STREQ(LangTable()[i].key, order[i]) << i;
@@ -135,7 +137,7 @@ TEST_F(LangFixture, CheckLangMessageCompletesOnlyAbsentOrEmptyValues) {
 
 TEST_F(LangFixture, UnknownKeyIsEmptyAfterOneCompletion) {
     EXPECT_EQ(GetLangMessage(QStringLiteral("NoSuchKey")), QString());
-    EXPECT_EQ(IniSettings(rusPath).ReadSectionKeys(LangSection).size(), 90);
+    EXPECT_EQ(IniSettings(rusPath).ReadSectionKeys(LangSection).size(), 93);
 }
 
 TEST_F(LangFixture, OddBytesInALanguageFileAreReadAsText) {

@@ -16,7 +16,8 @@ enum ExitCode {
     ExitBadFile = 2,      // a file cannot be opened or is damaged
     ExitNotConnected = 3, // the instrument was not found (read, screen, materials)
     ExitDeviceFailed = 4, // the exchange with the instrument failed or its reply was refused
-    ExitOutputFailed = 5  // standard output (or the report's output file) cannot be written
+    ExitOutputFailed = 5, // standard output (or the report's output file) cannot be written
+    ExitDatabase = 6      // the lab archive cannot be reached or refuses the work
 };
 
 struct Command {
@@ -65,5 +66,11 @@ int runMaterials(const QStringList& args);
 extern const char* const kMaterialsHelp;
 int runStats(const QStringList& args);
 extern const char* const kStatsHelp;
+int runLab(const QStringList& args);
+extern const char* const kLabHelp;
+
+// A comment in one TSV field: its line breaks shown as " / " (the field's other control
+// characters become spaces when the line is written).
+QString commentForTsv(QString comment);
 
 } // namespace cli

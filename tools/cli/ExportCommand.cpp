@@ -146,16 +146,14 @@ QString readProjectFile(const QString& path, ProjectFileData& data) {
     return QStringLiteral("cannot read the project file");
 }
 
-// A comment in one TSV field: its line breaks shown as " / " (the field's other control
-// characters become spaces when the line is written).
+} // namespace
+
 QString commentForTsv(QString comment) {
     comment.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
     comment.replace(QLatin1Char('\r'), QStringLiteral(" / "));
     comment.replace(QLatin1Char('\n'), QStringLiteral(" / "));
     return comment;
 }
-
-} // namespace
 
 int runExport(const QStringList& args) {
     ExportOptions options;

@@ -34,6 +34,10 @@ const Command kCommands[] = {
     {"stats", "PROJECT [--rows FIRST-LAST] [--unit mpa|kgf] [--lang en|ru] [--json]",
      "statistics of the strength of a project's results: n, mean, scatter, B95 and class", runStats,
      kStatsHelp},
+    {"lab",
+     "add PROJECT... | projects | stats [FILTER...] [--json] | export [FILTER...] [--format csv|tsv]\n"
+     "         [--db URL]",
+     "the lab archive: results of many projects in one SQLite or PostgreSQL database", runLab, kLabHelp},
 };
 
 QByteArray generalHelp() {
@@ -48,7 +52,8 @@ QByteArray generalHelp() {
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
             "3 the instrument was not found (read, screen, materials), 4 the exchange with the\n"
             "instrument failed or was refused (read, screen, materials), 5 standard output (or\n"
-            "the output file of report) cannot be written.\n";
+            "the output file of report) cannot be written, 6 the lab archive cannot be reached\n"
+            "or refuses the work (lab).\n";
     return text;
 }
 } // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// The lab archive window: the results of every published project, filtered by material, project,
+// date range and text in the comments; the list fetches its rows as they are shown; the
+// statistics page of the filtered results (the table and both plots of the main window's
+// Statistics page); the CSV file and the report of the filtered results. One window at a time
+// (the main window's command brings an open one to the front). It only reads the archive, so a
+// database role that may only read can do all of it.
+#include "lab/LabArchive.h"
+
+#include <QIcon>
+#include <QWidget>
+
+class LabResultsModel;
+class Prompter;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class StatisticsPage;
+class StatusSink;
+
+// The picture of the lab archive's command (a database drum).
+QIcon LabArchiveIcon();
+
+class LabArchiveWindow : public QWidget {
+    Q_OBJECT
+public:
+    // A window of `parent` that is deleted when closed.
+    LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidget* parent = nullptr);
+    ~LabArchiveWindow() override;
+
+    // Opens the archive at `url` and lists every result; false (with the box shown) when it
+    // cannot be opened.
+    bool openArchive(const QString& url);
+    // The archive again: the choices of the filters and the list (after a project was published).
+    void reload();
+    // The filter as the widgets set it, and listing it.
+    lab::LabFilter currentFilter() const;
+    void applyFilter();
+    void exportCsv();
+    void makeReport();
+    void retranslate();
+    // The project list's choices (done when the list is opened).
+    void fillProjectChoices();
+
+    lab::LabArchive& archive() { return archive_; }
+    LabResultsModel* model() const { return model_; }
+
+    QComboBox* cbMaterial = nullptr;
+    QComboBox* cbProject = nullptr;
+    QDateEdit* deFrom = nullptr;
+    QDateEdit* deTo = nullptr;
+    QLineEdit* edComment = nullptr;
+    QPushButton* btnApply = nullptr;
+    QPushButton* btnReload = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnReport = nullptr;
+    QPushButton* btnClose = nullptr;
+    QLabel* lblCount = nullptr;
+    QTabWidget* pages = nullptr;
+    QTableView* gridResults = nullptr;
+    StatisticsPage* statsPage = nullptr;
+
+private:
+    void fillChoices();
+    void showError(const QString& what, const lab::LabResult& result);
+    // The statistics of the filter, read when the page is shown after the filter changed.
+    void refreshStatistics();
+    QStringList columnTitles() const;
+
+    Prompter& prompter_;
+    StatusSink& status_;
+    lab::LabArchive archive_;
+    LabResultsModel* model_ = nullptr;
+    QLabel* lblMaterial_ = nullptr;
+    QLabel* lblProject_ = nullptr;
+    QLabel* lblFrom_ = nullptr;
+    QLabel* lblTo_ = nullptr;
+    QLabel* lblComment_ = nullptr;
+    QTimer* filterTimer_ = nullptr;
+    bool statsStale_ = true;
+    bool filling_ = false; // the filters' choices are being filled, not chosen
+    bool projectsListed_ = false;
+};
+
+// The open lab archive window; null when none is open.
+extern LabArchiveWindow* frmLabArchive;
