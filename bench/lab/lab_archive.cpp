@@ -76,6 +76,11 @@ struct LabBench {
                           : newPostgresDatabase();
             runCli(QStringList{QStringLiteral("lab"), QStringLiteral("add")} + projects +
                    QStringList{QStringLiteral("--db"), url});
+            // As the server's autovacuum leaves an archive a minute after an add: the visibility
+            // map set, so that the statistics read the indexes alone.
+            if (db == 1)
+                server.exec(QStringLiteral("bench_%1").arg(databases - 1),
+                            {QStringLiteral("VACUUM ANALYZE lab_results")});
         }
         return url;
     }

@@ -476,9 +476,8 @@ LabResult LabArchive::open(const QString& url) {
         return schema;
     }
     if (!d->dialect.postgres) {
-        // A large project's index pages, its staging table and its sorting stay in memory.
+        // The staging table and the sorting of a large project stay in memory.
         QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
         q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     } else {
         // Sorting a million results stays in memory.
@@ -625,6 +624,10 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
         return failure;
     };
 
+    // The index pages that a large project changes stay in memory (listings need no more than
+    // SQLite's default).
+    if (!dialect.postgres)
+        q.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     if (!run(q, dialect.beginWrite()))
         return fail(QStringLiteral("no transaction"));
     const QString incoming =
