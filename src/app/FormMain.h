@@ -16,6 +16,7 @@
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
 #include "project/CommentEditor.h"
+#include "project/Project.h"
 #include "project/ProjectController.h"
 #include "project/ProjectView.h"
 #include "project/UndoHistory.h"
@@ -153,6 +154,8 @@ public:
     void ActionSaveAsExecute();
     void ActionCloseExecute();
     void ActionDeleteProjectExecute();
+    // File menu, Merge project (FormMainMerge.cpp): other project files into the open one.
+    void ActionMergeProjectExecute();
     void ActionReportExecute();
     virtual void ActionGaugeReadExecute();
     void ActionScreenshotExecute();
@@ -218,6 +221,8 @@ public:
     void NewApplicationTitle();
     // The project commands of the File menu and the project a read creates.
     ProjectController& project() { return project_; }
+    // The open project the window shows.
+    Project& openProject() { return openProject_; }
 
     // --- one command at a time ---------------------------------------------------------------
     // Every command that changes the project, the table or the instrument holds the window's
@@ -294,6 +299,7 @@ public:
     QAction* ActionSaveAs = nullptr;
     QAction* ActionClose = nullptr;
     QAction* ActionDeleteProject = nullptr;
+    QAction* ActionMergeProject = nullptr;
     QAction* ActionReport = nullptr;
     QAction* ActionGaugeRead = nullptr;
     QAction* ActionScreenshot = nullptr;
@@ -378,6 +384,8 @@ private:
     void buildActions();
     void buildDeviceCancel();
     void retranslateDeviceCancel();
+    void buildMergeProject(QMenu* file);
+    void retranslateMergeProject();
     void buildMenus();
     void buildToolBar();
     void buildPages();
@@ -445,8 +453,10 @@ private:
     ResultGridModel* gridModel_ = nullptr;
     int memoHeight_ = 50;
     bool syncingSelection_ = false;
-    ProjectController project_{prompter_, *this, *this, clock_};
-    UndoHistory undo_{*this, prompter_, *this};
+    // The open project (declared before everything that refers to it).
+    Project openProject_;
+    ProjectController project_{openProject_, prompter_, *this, *this, clock_};
+    UndoHistory undo_{openProject_, *this, prompter_, *this};
     std::unique_ptr<CommentMemos> commentMemos_;
     std::unique_ptr<CommentEditor> comments_;
     // The grid's client width of the last column layout (0: never laid out).

@@ -1,5 +1,7 @@
 #include "app/StatisticsPage.h"
 
+#include "project/Project.h"
+
 #include "core/ControlText.h"
 #include "core/Messages.h"
 #include "core/Prompter.h"
@@ -89,9 +91,9 @@ void clearChart(QChart* chart) {
 
 } // namespace
 
-StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter,
-                               StatusSink& status, QWidget* parent)
-    : QWidget(parent), grid_(grid), prompter_(prompter), status_(status) {
+StatisticsPage::StatisticsPage(const Project& project, ResultGrid& grid, ResultGridModel& model,
+                               Prompter& prompter, StatusSink& status, QWidget* parent)
+    : QWidget(parent), openProject_(project), grid_(grid), prompter_(prompter), status_(status) {
     setObjectName(QStringLiteral("TabSheetStat"));
     // Labels and tips show language-file texts: as text, never as markup.
     scope_ = new QLabel(this);
@@ -187,8 +189,8 @@ void StatisticsPage::refresh() {
     const int rows = GridHasResults(grid_) ? grid_.RowCount() - 1 : 0;
     if (!samplesValid_) {
         samples_.clear();
-        if (rows > 0 && !ArchiveFile.isEmpty())
-            ReadArchiveSamples(ArchiveFile, samples_);
+        if (rows > 0 && !openProject_.ArchiveFile.isEmpty())
+            ReadArchiveSamples(openProject_.ArchiveFile, samples_);
         // The archive may hold a record more than the grid while a read appends to it.
         if (samples_.size() > rows)
             samples_.resize(rows);

@@ -25,11 +25,14 @@ class StatusSink;
 // the axis has whole-number ticks, at most ten steps.
 int CountAxisStep(int top);
 
+class Project;
+
 class StatisticsPage : public QWidget {
     Q_OBJECT
 public:
-    StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter, StatusSink& status,
-                   QWidget* parent = nullptr);
+    // `project` holds the archive whose records the grid shows.
+    StatisticsPage(const Project& project, ResultGrid& grid, ResultGridModel& model, Prompter& prompter,
+                   StatusSink& status, QWidget* parent = nullptr);
     ~StatisticsPage() override;
 
     // The texts of the active language (and the unit of the grid); refreshes when shown.
@@ -61,6 +64,7 @@ private:
     QString noClassReason(const StrengthGroupStats& stats, int column) const;
     void showResultTip(const QPointF& viewPos);
 
+    const Project& openProject_;
     ResultGrid& grid_;
     Prompter& prompter_;
     StatusSink& status_;

@@ -1,5 +1,7 @@
 #include "project/ProjectFile.h"
 
+#include "project/Project.h"
+
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "lang/LangFiles.h"
@@ -18,9 +20,6 @@
 #include <cstring>
 #include <optional>
 
-QString ProjectFilePath;
-TProjectHeader ProjectHeader = NewProjectHeader();
-
 namespace boxes = project_boxes;
 
 namespace {
@@ -32,9 +31,11 @@ QString archivePathIn(const QString& workspace) {
     return joinPath(workspace, QLatin1String(kArchiveFileName));
 }
 
+} // namespace
+
 // The new workspace files have replaced only part of the previous project's files: that project
 // can no longer be saved, so it is closed (its file on disk stays as it is).
-void closeDamagedPrevious(Prompter& prompter) {
+void Project::closeDamagedPrevious(Prompter& prompter) {
     if (!ProjectFilePath.isEmpty()) {
         ProjectFilePath.clear();
         projectView().ClearUndoRedo();
@@ -45,16 +46,13 @@ void closeDamagedPrevious(Prompter& prompter) {
     boxes::notice(prompter, Msg(MsgCantCreateTemp));
 }
 
-QString recoveredTarget;
-QDateTime recoveredCrash;
-
-void clearRecoveredTarget() {
-    recoveredTarget.clear();
-    recoveredCrash = QDateTime();
+void Project::clearRecoveredTarget() {
+    recoveredTarget_.clear();
+    recoveredCrash_ = QDateTime();
 }
 
 // The workspace files of a new project are now in place.
-void adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
+void Project::adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
     clearRecoveredTarget();
     InvalidateArchiveIndex();
     projectView().ClearUndoRedo();
@@ -63,8 +61,6 @@ void adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
     ProjectHeader = header;
     ProjectFilePath = path;
 }
-
-} // namespace
 
 QString MakeNewProjectName(const QString& folder) {
     QString candidate;
@@ -89,7 +85,7 @@ QString ProjectNameOf(const QString& path) {
     return name;
 }
 
-bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
+bool Project::CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
     EnsureWorkspace(prompter, clock);
     if (WorkspaceDir.isEmpty()) {
         boxes::plain(prompter, Msg(MsgNoTempFolder));
@@ -125,7 +121,8 @@ QString IgnoredBytesText(qint64 ignoredBytes) {
     return Msg(MsgIgnoredBytes).arg(ignoredBytes);
 }
 
-bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock, qint64* ignoredBytes) {
+bool Project::OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock,
+                              qint64* ignoredBytes) {
     if (ignoredBytes)
         *ignoredBytes = 0;
     EnsureWorkspace(prompter, clock);
@@ -220,7 +217,7 @@ bool IsReadOnlyProjectFile(const QString& path) {
     return !(info.permissions() & anyWriteBit) || !info.isWritable();
 }
 
-FileResult SaveProjectFile(const QString& path, Prompter& prompter) {
+FileResult Project::SaveProjectFile(const QString& path, Prompter& prompter) {
     // The safe writer would replace a read-only file (the folder allows it): the file's owner
     // made it read-only, so it stays as it is.
     if (IsReadOnlyProjectFile(path))
@@ -269,16 +266,16 @@ void ShowWriteError(Prompter& prompter, const FileResult& result) {
     boxes::error(prompter, text);
 }
 
-void SetRecoveredTarget(const QString& path, const QDateTime& crashed) {
-    recoveredTarget = path;
-    recoveredCrash = crashed;
+void Project::SetRecoveredTarget(const QString& path, const QDateTime& crashed) {
+    recoveredTarget_ = path;
+    recoveredCrash_ = crashed;
 }
 
-bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
-    if (recoveredTarget.isEmpty() || path != recoveredTarget)
+bool Project::ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
+    if (recoveredTarget_.isEmpty() || path != recoveredTarget_)
         return true;
     const QFileInfo file(path);
-    if (!file.exists() || file.lastModified() <= recoveredCrash)
+    if (!file.exists() || file.lastModified() <= recoveredCrash_)
         return true;
     const QString text = Msg(MsgRecoveredTargetChanged)
                              .arg(QDir::toNativeSeparators(path),
@@ -290,7 +287,7 @@ bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
     return true;
 }
 
-PromptButton AskSaveChanges(Prompter& prompter) {
+PromptButton Project::AskSaveChanges(Prompter& prompter) {
     if (ProjectFilePath.isEmpty() || ProjectHeader.modified == 0)
         return PromptButton::No;
     projectView().FlushPendingComments();
@@ -312,19 +309,19 @@ PromptButton AskSaveChanges(Prompter& prompter) {
     return answer;
 }
 
-QString CommentsNotWrittenText() {
+QString Project::CommentsNotWrittenText() const {
     return GetLangMessage(QStringLiteral("ErrWriteFile")) + QLatin1Char('\n') +
            QDir::toNativeSeparators(CommentStoreFile) + QStringLiteral(": ") +
            projectView().CommentWriteError();
 }
 
-void CloseProjectFile() {
+void Project::CloseProjectFile() {
     clearRecoveredTarget();
     ProjectFilePath.clear();
     projectView().ClearUndoRedo();
 }
 
-bool DeleteProjectFile(QString* error) {
+bool Project::DeleteProjectFile(QString* error) {
     // A project made by a read lives only in the workspace until it is named: no file to remove.
     if (!ProjectFilePath.isEmpty()) {
         if (const FileResult removed = RemoveFile(ProjectFilePath); !removed) {
@@ -340,19 +337,19 @@ bool DeleteProjectFile(QString* error) {
     return true;
 }
 
-bool RaiseModifiedFlag() {
+bool Project::RaiseModifiedFlag() {
     if (ProjectHeader.modified == 1)
         return false;
     ProjectHeader.modified = 1;
     return true;
 }
 
-void MarkModified() {
+void Project::MarkModified() {
     if (RaiseModifiedFlag())
         NewApplicationTitle();
 }
 
-QString NewApplicationTitle() {
+QString Project::NewApplicationTitle() {
     const QString title = GetLangMessage(QStringLiteral("Title"));
     const QString name = ProjectNameOf(ProjectFilePath);
     QString caption = title;

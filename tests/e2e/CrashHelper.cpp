@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     form.FormCreate();
     form.show();
     if (recover) {
-        std::printf("recovered %s\n", WorkspaceDir.toLocal8Bit().constData());
+        std::printf("recovered %s\n", form.openProject().WorkspaceDir.toLocal8Bit().constData());
         std::fflush(stdout);
         return app.exec();
     }
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     form.StringGridOSView->setCurrentIndex(form.StringGridOSView->model()->index(0, 0));
     form.MemoCommentOS->insertPlainText(QStringLiteral("crack at the edge"));
     form.FlushPendingComments(); // as the comment timer does a moment later
-    std::printf("ready %s\n", WorkspaceDir.toLocal8Bit().constData());
+    std::printf("ready %s\n", form.openProject().WorkspaceDir.toLocal8Bit().constData());
     std::fflush(stdout);
     return app.exec();
 }

@@ -38,7 +38,6 @@ protected:
     void TearDown() override { form.reset(); }
     void start(const QString& scenario) {
         sim.writeScenario(scenario);
-        CloseProjectFile();
         DeviceState = 0;
         form = std::make_unique<NotingForm>(prompter);
         form->setProgramDir(dir.path());
