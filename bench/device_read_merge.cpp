@@ -90,6 +90,7 @@ static void BM_WindowArchiveRead1000(benchmark::State& state) {
     application();
     QTemporaryDir dir;
     const QString scenario = dir.filePath(QStringLiteral("bench.scenario"));
+    Project project;
     project.ArchiveFile = dir.filePath(QStringLiteral("TmpArch.arch"));
     if (!writeText(scenario, "[archive]\ngenerate = 1000\n") || !writeText(project.ArchiveFile, {})) {
         state.SkipWithError("cannot write the scenario");

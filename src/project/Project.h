@@ -25,6 +25,7 @@
 #include "core/SafeFile.h"
 #include "model/ResultRecord.h"
 #include "project/ProjectHeader.h"
+#include "project/ProjectResult.h"
 #include "project/ProjectView.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
@@ -71,8 +72,15 @@ public:
     // ---- The project file ----
     bool CreateProjectFile(const QString& path, Prompter& prompter,
                            const Clock& clock = SystemClock::instance());
-    // `ignoredBytes` (when given) receives the number of bytes after the declared content, which the
-    // project does not hold and the next save drops (0 for an intact file).
+    // Opens the project file at path into the workspace. `ignoredBytes` (when given) receives the
+    // number of bytes after the declared content, which the project does not hold and the next
+    // save drops (0 for an intact file). On failure the result carries the design's message, the
+    // file and the reason, and the project that was open stays as it was (unless the workspace
+    // could take only part of the new files: then it is closed, its file on disk untouched). The
+    // prompter is asked only the workspace folder's Retry/Cancel question.
+    ProjectResult OpenProject(const QString& path, Prompter& prompter,
+                              const Clock& clock = SystemClock::instance(), qint64* ignoredBytes = nullptr);
+    // OpenProject, then the design's box of a failure (ShowOpenFailure).
     bool OpenProjectFile(const QString& path, Prompter& prompter,
                          const Clock& clock = SystemClock::instance(), qint64* ignoredBytes = nullptr);
     // Packs the workspace files into the project file at path. Success when the file was written
@@ -191,7 +199,7 @@ private:
 
     void clearRecoveredTarget();
     void adoptWorkspaceFiles(const QString& path, const TProjectHeader& header);
-    void closeDamagedPrevious(Prompter& prompter);
+    void closeDamagedPrevious();
     bool storeFailed(const QString& reason);
     void setReleasedFolder(const QString& folder);
 

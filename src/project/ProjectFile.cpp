@@ -35,7 +35,7 @@ QString archivePathIn(const QString& workspace) {
 
 // The new workspace files have replaced only part of the previous project's files: that project
 // can no longer be saved, so it is closed (its file on disk stays as it is).
-void Project::closeDamagedPrevious(Prompter& prompter) {
+void Project::closeDamagedPrevious() {
     if (!ProjectFilePath.isEmpty()) {
         ProjectFilePath.clear();
         projectView().ClearUndoRedo();
@@ -43,7 +43,6 @@ void Project::closeDamagedPrevious(Prompter& prompter) {
         projectView().ClearMemos();
         projectView().ClearGrid();
     }
-    boxes::notice(prompter, Msg(MsgCantCreateTemp));
 }
 
 void Project::clearRecoveredTarget() {
@@ -110,7 +109,8 @@ bool Project::CreateProjectFile(const QString& path, Prompter& prompter, const C
         return false;
     }
     if (!archive.commit()) {
-        closeDamagedPrevious(prompter);
+        closeDamagedPrevious();
+        boxes::notice(prompter, Msg(MsgCantCreateTemp));
         return false;
     }
     adoptWorkspaceFiles(path, header);
@@ -123,65 +123,72 @@ QString IgnoredBytesText(qint64 ignoredBytes) {
 
 bool Project::OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock,
                               qint64* ignoredBytes) {
+    const ProjectResult opened = OpenProject(path, prompter, clock, ignoredBytes);
+    if (!opened)
+        ShowOpenFailure(prompter, opened);
+    return bool(opened);
+}
+
+void ShowOpenFailure(Prompter& prompter, const ProjectResult& result) {
+    // The design's boxes: the message alone, with the icon the design gives it.
+    if (result.message == Msg(MsgNoTempFolder))
+        boxes::plain(prompter, result.message);
+    else if (result.message == Msg(MsgProjectDamaged))
+        boxes::error(prompter, result.message);
+    else
+        boxes::notice(prompter, result.message);
+}
+
+ProjectResult Project::OpenProject(const QString& path, Prompter& prompter, const Clock& clock,
+                                   qint64* ignoredBytes) {
     if (ignoredBytes)
         *ignoredBytes = 0;
     EnsureWorkspace(prompter, clock);
-    if (WorkspaceDir.isEmpty()) {
-        boxes::plain(prompter, Msg(MsgNoTempFolder));
-        return false;
-    }
+    if (WorkspaceDir.isEmpty())
+        return ProjectResult::notWritten(Msg(MsgNoTempFolder), WorkspaceBaseFolder(), QString());
     QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        boxes::notice(prompter, Msg(MsgCantOpenProject));
-        return false;
-    }
+    if (!source.open(QIODevice::ReadOnly))
+        return ProjectResult::notRead(Msg(MsgCantOpenProject), path, source.errorString());
     const qint64 fileSize = source.size();
     char head[kProjectHeaderSize];
-    if (fileSize < kProjectHeaderSize || source.read(head, kProjectHeaderSize) != kProjectHeaderSize) {
-        boxes::error(prompter, Msg(MsgProjectDamaged));
-        return false;
-    }
+    if (fileSize < kProjectHeaderSize || source.read(head, kProjectHeaderSize) != kProjectHeaderSize)
+        return ProjectResult::notRead(Msg(MsgProjectDamaged), path, Msg(MsgProjectCutOff));
     TProjectHeader header = ProjectHeaderFromBytes(head);
     // Claimed block sizes are checked against what the file holds before anything is copied.
     const quint64 remaining = quint64(fileSize - kProjectHeaderSize);
     const quint64 commentBytes = header.commentLength;
     const quint64 archiveBytes = quint64(header.recordCount) * kResultRecordSize;
-    if (!LooksLikeProject(header) && !ProjectBlocksFit(header, fileSize)) {
-        boxes::error(prompter, Msg(MsgProjectDamaged));
-        return false;
-    }
+    if (!LooksLikeProject(header) && !ProjectBlocksFit(header, fileSize))
+        return ProjectResult::notRead(Msg(MsgProjectDamaged), path, Msg(MsgNotAProject));
+
+    // A block that could not be copied: the workspace file's reason when it was the one that
+    // failed, else the project file's.
+    const auto notCopied = [&](const SafeFile& target, quint64 bytes, quint64 left) {
+        if (!target.result())
+            return ProjectResult::notWritten(Msg(MsgCantCopyProject), target.result());
+        if (bytes > left)
+            return ProjectResult::notRead(Msg(MsgCantCopyProject), path, Msg(MsgProjectCutOff));
+        return ProjectResult::notRead(Msg(MsgCantCopyProject), path, source.errorString());
+    };
 
     // The blocks go to new files beside the workspace files; those are replaced only when both
     // blocks were copied completely.
     SafeFile comment(commentPathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
-    if (!comment.open(QIODevice::WriteOnly)) {
-        boxes::notice(prompter, Msg(MsgCantCreateTemp));
-        return false;
-    }
+    if (!comment.open(QIODevice::WriteOnly))
+        return ProjectResult::notWritten(Msg(MsgCantCreateTemp), comment.result());
     if (commentBytes != 0 &&
-        (commentBytes > remaining || !CopyFileBytes(&comment, &source, qint64(commentBytes)))) {
-        boxes::notice(prompter, Msg(MsgCantCopyProject));
-        return false;
-    }
+        (commentBytes > remaining || !CopyFileBytes(&comment, &source, qint64(commentBytes))))
+        return notCopied(comment, commentBytes, remaining);
     SafeFile archive(archivePathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
-    if (!archive.open(QIODevice::WriteOnly)) {
-        boxes::notice(prompter, Msg(MsgCantCreateTemp));
-        return false;
-    }
-    if (archiveBytes != 0 && (archiveBytes > remaining - commentBytes ||
-                              !CopyFileBytes(&archive, &source, qint64(archiveBytes)))) {
-        boxes::notice(prompter, Msg(MsgCantCopyProject));
-        return false;
-    }
+    if (!archive.open(QIODevice::WriteOnly))
+        return ProjectResult::notWritten(Msg(MsgCantCreateTemp), archive.result());
+    if (archiveBytes != 0 &&
+        (archiveBytes > remaining - commentBytes || !CopyFileBytes(&archive, &source, qint64(archiveBytes))))
+        return notCopied(archive, archiveBytes, remaining - commentBytes);
     source.close();
-    if (!comment.commit()) {
-        boxes::notice(prompter, Msg(MsgCantCreateTemp));
-        return false;
-    }
-    if (!archive.commit()) {
-        closeDamagedPrevious(prompter);
-        return false;
-    }
+    // Both in place or neither: a failure leaves the project that was open whole.
+    if (const FileResult committed = CommitTogether({&comment, &archive}); !committed)
+        return ProjectResult::notWritten(Msg(MsgCantCreateTemp), committed);
     adoptWorkspaceFiles(path, header);
     PrimeArchiveIndex();
     if (ignoredBytes)
@@ -190,7 +197,7 @@ bool Project::OpenProjectFile(const QString& path, Prompter& prompter, const Clo
     projectView().FillStringGridOS();
     projectView().SelectFirstResult();
     ProjectHeader.modified = 0;
-    return true;
+    return ProjectResult::done();
 }
 
 bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString& commentFile,

@@ -30,6 +30,9 @@ QString IgnoredBytesText(qint64 ignoredBytes);
 // set (decided by the bits, so that it holds for the administrator too), or this user may not
 // write it. Saving refuses such a file with the reason "the file is read-only".
 bool IsReadOnlyProjectFile(const QString& path);
+// The design's box of an open that failed: its message alone, with the design's icon.
+struct ProjectResult;
+void ShowOpenFailure(Prompter& prompter, const ProjectResult& result);
 // The box of a failed save: "ErrWriteFile", and on a second line the file and the reason.
 void ShowWriteError(Prompter& prompter, const FileResult& result);
 // Packs header + comment file + archive into `out` (the header's modified flag written as 0 and

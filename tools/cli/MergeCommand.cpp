@@ -59,8 +59,8 @@ int runMerge(const QStringList& args) {
     const QString target = files.takeFirst();
     if (QFileInfo::exists(target)) {
         qint64 ignored = 0;
-        if (!project.OpenProjectFile(target, prompter, clock, &ignored))
-            return fileError(target, QStringLiteral("cannot open the project file"));
+        if (const ProjectResult opened = project.OpenProject(target, prompter, clock, &ignored); !opened)
+            return fileError(target, QStringLiteral("cannot open the project file (%1)").arg(opened.reason));
         if (ignored > 0)
             writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(target, IgnoredBytesText(ignored)));
     } else {

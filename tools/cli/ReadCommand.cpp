@@ -97,8 +97,8 @@ int runRead(const QStringList& args) {
     const bool existing = QFileInfo::exists(path);
     if (existing) {
         qint64 ignored = 0;
-        if (!project.OpenProjectFile(path, prompter, clock, &ignored))
-            return fileError(path, QStringLiteral("cannot open the project file"));
+        if (const ProjectResult opened = project.OpenProject(path, prompter, clock, &ignored); !opened)
+            return fileError(path, QStringLiteral("cannot open the project file (%1)").arg(opened.reason));
         if (ignored > 0)
             writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(path, IgnoredBytesText(ignored)));
     } else {
