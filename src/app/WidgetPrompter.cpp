@@ -2,7 +2,7 @@
 
 #include "app/LanguageDialog.h"
 #include "core/Paths.h"
-#include "project/InfoDialog.h"
+#include "app/InfoDialog.h"
 #include "screen/ScreenImage.h"
 
 #include <QColorDialog>
