@@ -101,8 +101,8 @@ public:
     QString CommentsNotWrittenText() const;
     void CloseProjectFile();
     // Removes the project file, then the workspace files, and closes the project. When the file
-    // exists and cannot be removed, nothing changes: false, and `error` (when given) says why.
-    bool DeleteProjectFile(QString* error = nullptr);
+    // exists and cannot be removed, nothing changes: the result names the file and says why.
+    ProjectResult DeleteProjectFile();
     // Sets the modified flag once and renews the window title. Main thread.
     void MarkModified();
     // Sets the modified flag; true when it was 0 (the title then needs renewing). Any thread.

@@ -253,12 +253,10 @@ void ProjectController::ActionDeleteProjectExecute() {
         return;
     const QString name = ProjectNameOf(project_.ProjectFilePath);
     const QString path = project_.ProjectFilePath;
-    QString reason;
-    if (!project_.DeleteProjectFile(&reason)) {
+    if (const ProjectResult deleted = project_.DeleteProjectFile(); !deleted) {
         // Nothing was deleted: the project stays open as it was.
-        const QString text = Msg(MsgProjectNotDeleted).arg(QDir::toNativeSeparators(path), reason);
-        status_.PrintErrorToStatusBar(text);
-        boxes::error(prompter_, text);
+        status_.PrintErrorToStatusBar(deleted.message);
+        boxes::error(prompter_, deleted.message);
         return;
     }
     view_.DelLastOpened(path);

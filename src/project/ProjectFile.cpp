@@ -328,20 +328,19 @@ void Project::CloseProjectFile() {
     projectView().ClearUndoRedo();
 }
 
-bool Project::DeleteProjectFile(QString* error) {
+ProjectResult Project::DeleteProjectFile() {
     // A project made by a read lives only in the workspace until it is named: no file to remove.
     if (!ProjectFilePath.isEmpty()) {
-        if (const FileResult removed = RemoveFile(ProjectFilePath); !removed) {
-            if (error)
-                *error = removed.reason;
-            return false;
-        }
+        if (const FileResult removed = RemoveFile(ProjectFilePath); !removed)
+            return ProjectResult::notWritten(
+                Msg(MsgProjectNotDeleted).arg(QDir::toNativeSeparators(removed.path), removed.reason),
+                removed);
     }
     clearRecoveredTarget();
     ClearWorkspaceFiles();
     InvalidateArchiveIndex();
     ProjectFilePath.clear();
-    return true;
+    return ProjectResult::done();
 }
 
 bool Project::RaiseModifiedFlag() {
