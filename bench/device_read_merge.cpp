@@ -112,12 +112,11 @@ static void BM_WindowArchiveRead1000(benchmark::State& state) {
         ArchiveDeviceSink records(project, handOver, rows);
         DeviceEvents events;
         events.CreateMyEvents();
-        DeviceState = 0;
         USBThread thread(events, handOver, records, SystemClock::instance(), nullptr,
                          USBThreadTimings{0, 1, 1, 0, 0});
         thread.start();
         QDeadlineTimer ready(10000);
-        while (DeviceState != DeviceStates::Idle && !ready.hasExpired())
+        while (thread.DeviceState != DeviceStates::Idle && !ready.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
         for (auto _ : state) {

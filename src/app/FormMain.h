@@ -205,6 +205,8 @@ public:
     // for one of its requests.
     USBThread* deviceThread() const;
     bool deviceRequestRunning() const;
+    // The exchange thread's state (DeviceStates); 0 while there is no thread.
+    uint8_t deviceState() const;
     // Signals the request and waits for its end with the window alive, the Cancel command (and
     // Esc) enabled meanwhile. Abandoned when the window closed or the user cancelled; then
     // deviceWaitCancelled() tells which.

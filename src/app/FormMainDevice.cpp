@@ -83,6 +83,10 @@ USBThread* TForm1::deviceThread() const {
     return device_ ? device_->thread.get() : nullptr;
 }
 
+uint8_t TForm1::deviceState() const {
+    return device_ && device_->thread ? device_->thread->DeviceState.load() : 0;
+}
+
 bool TForm1::deviceRequestRunning() const {
     return device_ && device_->requestRunning;
 }

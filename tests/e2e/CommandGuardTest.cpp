@@ -75,14 +75,13 @@ class CommandGuard : public testing::Test {
 protected:
     void SetUp() override {
         sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 3\n"));
-        DeviceState = 0;
         form = std::make_unique<QueuingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([this](int code) { exitCodes << code; });
         form->setDeviceTimings(kFastDeviceTimings);
         form->FormCreate();
         form->show();
-        ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        ASSERT_TRUE(waitFor([this] { return form->deviceState() == DeviceStates::Idle; }));
     }
     void TearDown() override { form.reset(); }
     Project& opened() const { return form->openProject(); }

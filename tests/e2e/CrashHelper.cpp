@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         return app.exec();
     }
     QDeadlineTimer deadline(20000);
-    while (DeviceState != DeviceStates::Idle && !deadline.hasExpired())
+    while (form.deviceState() != DeviceStates::Idle && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     form.ActionGaugeRead->trigger();
     form.StringGridOSView->setCurrentIndex(form.StringGridOSView->model()->index(0, 0));

@@ -69,7 +69,6 @@ protected:
     // Starts the program's window on the scenario and waits until its thread is idle.
     void start(const QString& scenario) {
         sim.writeScenario(scenario);
-        DeviceState = 0;
         form = std::make_unique<ReadingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([this](int code) { exitCodes << code; });
@@ -77,7 +76,7 @@ protected:
         form->FormCreate();
         form->show();
         form->messages.clear(); // the start-up's own messages
-        ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        ASSERT_TRUE(waitFor([this] { return form->deviceState() == DeviceStates::Idle; }));
     }
 
     // One read as the user starts it; false when the read did not end by itself (a watchdog then
@@ -184,7 +183,7 @@ TEST_F(WindowRead, EveryFaultEndsTheReadAndTheProgramGoesOn) {
         }
         ASSERT_TRUE(read()) << "the read did not end";
         EXPECT_FALSE(form->ActionDeviceCancel->isEnabled());
-        EXPECT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        EXPECT_TRUE(waitFor([this] { return form->deviceState() == DeviceStates::Idle; }));
         EXPECT_TRUE(form->isVisible());
         EXPECT_TRUE(exitCodes.isEmpty());
         EXPECT_FALSE(form->deviceRequestRunning());
