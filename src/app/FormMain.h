@@ -458,7 +458,7 @@ private:
     // The open project (declared before everything that refers to it).
     Project openProject_;
     ProjectController project_{openProject_, prompter_, *this, *this, clock_};
-    UndoHistory undo_{openProject_, *this, prompter_, *this};
+    UndoHistory& undo_ = openProject_.MakeUndoHistory(*this, prompter_, *this);
     std::unique_ptr<CommentMemos> commentMemos_;
     std::unique_ptr<CommentEditor> comments_;
     // The grid's client width of the last column layout (0: never laid out).

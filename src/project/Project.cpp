@@ -1,6 +1,7 @@
 #include "project/Project.h"
 
 #include "project/ArchiveIndex.h"
+#include "project/UndoHistory.h"
 
 #include <QLockFile>
 
@@ -25,6 +26,12 @@ Project::Project()
 
 Project::~Project() {
     RemoveWorkspace();
+}
+
+UndoHistory& Project::MakeUndoHistory(UndoView& view, Prompter& prompter, StatusSink& status) {
+    if (!undo_)
+        undo_ = std::make_unique<UndoHistory>(*this, view, prompter, status);
+    return *undo_;
 }
 
 ProjectView& Project::projectView() const {

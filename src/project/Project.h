@@ -1,8 +1,8 @@
 #pragma once
 // The open project as an object: its file, header and workspace (the folder with its lock,
 // "TmpComment.arch", "TmpArch.arch" and the undo and redo snapshots), the archive's record index
-// and append lock, the counters of the last merge, the recovered-target note and the modified
-// flag. The program's window owns one, every command of the command-line tool makes its own,
+// and append lock, the counters of the last merge, the recovered-target note, the undo history
+// and the modified flag. The program's window owns one, every command of the command-line tool makes its own,
 // tests make as many as they need: two projects in one process never share a file or a flag.
 // The members keep the design's names (ProjectFilePath, ProjectHeader, WorkspaceDir, ...).
 //
@@ -39,6 +39,9 @@
 #include <mutex>
 
 class QLockFile;
+class StatusSink;
+class UndoHistory;
+class UndoView;
 
 class Project {
 public:
@@ -68,6 +71,13 @@ public:
     ProjectView& projectView() const;
     // Installs the view (nullptr: none). The project controller installs its view while it lives.
     void SetProjectView(ProjectView* view);
+
+    // ---- Undo and redo ----
+    // The project's undo history, made by whoever shows the project (the history rebuilds that
+    // view after a step); a second call gives the same history.
+    UndoHistory& MakeUndoHistory(UndoView& view, Prompter& prompter, StatusSink& status);
+    // Null until it is made.
+    UndoHistory* undoHistory() const { return undo_.get(); }
 
     // ---- The project file ----
     bool CreateProjectFile(const QString& path, Prompter& prompter,
@@ -210,6 +220,7 @@ private:
     std::mutex appendMutex_;
     std::unique_ptr<ArchiveIndex> index_;
     std::unique_ptr<DirectSink> directSink_;
+    std::unique_ptr<UndoHistory> undo_;
     QString storeError_; // the merge's thread, then the main thread after the read
     QString recoveredTarget_;
     QDateTime recoveredCrash_;
