@@ -11,6 +11,7 @@
 #include "device/HandOverStatusSink.h"
 #include "device/USBThread.h"
 #include "project/ArchiveDeviceSink.h"
+#include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
@@ -89,8 +90,9 @@ static void BM_WindowArchiveRead1000(benchmark::State& state) {
     application();
     QTemporaryDir dir;
     const QString scenario = dir.filePath(QStringLiteral("bench.scenario"));
-    ArchiveFile = dir.filePath(QStringLiteral("TmpArch.arch"));
-    if (!writeText(scenario, "[archive]\ngenerate = 1000\n") || !writeText(ArchiveFile, {})) {
+    Project project;
+    project.ArchiveFile = dir.filePath(QStringLiteral("TmpArch.arch"));
+    if (!writeText(scenario, "[archive]\ngenerate = 1000\n") || !writeText(project.ArchiveFile, {})) {
         state.SkipWithError("cannot write the scenario");
         return;
     }
@@ -107,25 +109,24 @@ static void BM_WindowArchiveRead1000(benchmark::State& state) {
         MainThreadStatus status;
         QObject mainThread;
         HandOverStatusSink handOver(status, &mainThread, 0);
-        ArchiveDeviceSink records(handOver, rows);
+        ArchiveDeviceSink records(project, handOver, rows);
         DeviceEvents events;
         events.CreateMyEvents();
-        DeviceState = 0;
         USBThread thread(events, handOver, records, SystemClock::instance(), nullptr,
                          USBThreadTimings{0, 1, 1, 0, 0});
         thread.start();
         QDeadlineTimer ready(10000);
-        while (DeviceState != DeviceStates::Idle && !ready.hasExpired())
+        while (thread.DeviceState != DeviceStates::Idle && !ready.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
         for (auto _ : state) {
-            writeText(ArchiveFile, {});
-            InvalidateArchiveIndex();
-            ProjectHeader = NewProjectHeader();
+            writeText(project.ArchiveFile, {});
+            project.InvalidateArchiveIndex();
+            project.ProjectHeader = NewProjectHeader();
             ClearGrid(grid);
             status.position = 0;
             if (RunDeviceRequest(events, DeviceRequest::DataRead) != DeviceOutcome::Done ||
-                AddedCount != 1000 || grid.RowCount() != 1001) {
+                project.AddedCount != 1000 || grid.RowCount() != 1001) {
                 state.SkipWithError("read failed");
                 break;
             }
@@ -136,7 +137,7 @@ static void BM_WindowArchiveRead1000(benchmark::State& state) {
         events.CloseMyEvents();
         thread.stopAndWait(10000, &mainThread);
     }
-    ArchiveFile.clear();
+    project.ArchiveFile.clear();
     qunsetenv("TALVOSB7_USB_LIBRARY");
     qunsetenv("TALVOSB7_SIM_SCENARIO");
 }

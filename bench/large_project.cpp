@@ -74,10 +74,7 @@ public:
         form_->show();
         QCoreApplication::processEvents();
     }
-    ~WindowWithProject() {
-        form_.reset();
-        RemoveWorkspace();
-    }
+    ~WindowWithProject() { form_.reset(); }
     const QString& error() const { return error_; }
     TForm1& form() { return *form_; }
     void open() {
@@ -88,7 +85,8 @@ public:
         form_->ActionCloseExecute();
         QCoreApplication::processEvents();
     }
-    int rows() const { return int(ProjectHeader.recordCount); }
+    Project& project() { return form_->openProject(); }
+    int rows() { return int(project().ProjectHeader.recordCount); }
 
 private:
     QTemporaryDir dir_;
@@ -186,18 +184,19 @@ static void BM_MergeReadIntoProject(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         window.open();
-        ResetMergeCounters();
+        Project& project = window.project();
+        project.ResetMergeCounters();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         for (const ResultRecord& r : read)
-            MergeDeviceRecord(r, DirectMergeSink());
+            project.MergeDeviceRecord(r, project.DirectMergeSink());
         QCoreApplication::processEvents();
         seconds += double(timer.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         if (window.rows() != count + kRead)
             state.SkipWithError("the read was not merged");
-        ProjectHeader.modified = 0; // close without the unsaved-changes question
+        window.project().ProjectHeader.modified = 0; // close without the unsaved-changes question
         window.close();
         state.ResumeTiming();
     }

@@ -5,6 +5,7 @@
 // slower it is (at least 30) and whether both give the same order.
 #include "core/Prompter.h"
 #include "model/ResultRecord.h"
+#include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
@@ -33,7 +34,7 @@ struct CancelPrompter final : Prompter {
 class SortFixture {
 public:
     explicit SortFixture(int count) {
-        ArchiveFile = dir_.filePath(QStringLiteral("TmpArch.arch"));
+        project.ArchiveFile = dir_.filePath(QStringLiteral("TmpArch.arch"));
         uint32_t seed = 12345;
         for (int i = 0; i < count; ++i) {
             seed = seed * 1664525u + 1013904223u;
@@ -51,17 +52,17 @@ public:
         }
         reset();
     }
-    ~SortFixture() { ArchiveFile.clear(); }
+    Project project;
 
     // The unsorted archive and grid again.
     void reset() {
-        QFile file(ArchiveFile);
+        QFile file(project.ArchiveFile);
         (void)file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(archive_);
         file.close();
         ClearGrid(grid);
         uint32_t readCount = 0;
-        FillStringGridOS(grid, ArchiveFile, readCount, format());
+        FillStringGridOS(grid, project.ArchiveFile, readCount, format());
     }
     int count() const { return int(archive_.size() / kResultRecordSize); }
     SortRequest byStrength() const { return {5, SortAscending, TableSortRange(count()), count()}; }
@@ -90,7 +91,8 @@ static void BM_TableSortByStrength(benchmark::State& state) {
         fixture.reset();
         state.ResumeTiming();
         const QList<int> perm = SortGridRows(fixture.grid, fixture.byStrength(), SortFixture::rules());
-        code |= ReorderArchive(ArchiveFile, perm, fixture.count(), fixture.prompter);
+        code |= fixture.project.ReorderArchive(fixture.project.ArchiveFile, perm, fixture.count(),
+                                               fixture.prompter);
     }
     state.counters["rows"] = fixture.count();
     state.counters["rewrite_failed"] = code;
@@ -107,12 +109,13 @@ static void BM_TableSortLiteralVersusKeys(benchmark::State& state) {
         timer.start();
         const QList<int> literal =
             SortGridRowsByText(fixture.grid, fixture.byStrength(), SortFixture::rules());
-        ReorderArchive(ArchiveFile, literal, fixture.count(), fixture.prompter);
+        fixture.project.ReorderArchive(fixture.project.ArchiveFile, literal, fixture.count(),
+                                       fixture.prompter);
         literalMs = double(timer.nsecsElapsed()) / 1e6;
         fixture.reset();
         timer.start();
         const QList<int> keys = SortGridRows(fixture.grid, fixture.byStrength(), SortFixture::rules());
-        ReorderArchive(ArchiveFile, keys, fixture.count(), fixture.prompter);
+        fixture.project.ReorderArchive(fixture.project.ArchiveFile, keys, fixture.count(), fixture.prompter);
         keysMs = double(timer.nsecsElapsed()) / 1e6;
         same = same && keys == literal;
     }

@@ -6,6 +6,7 @@
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
 #include "model/ResultRecord.h"
+#include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/UndoHistory.h"
@@ -68,18 +69,19 @@ struct UndoProject {
     QuietView view;
     QuietPrompter prompter;
     QuietStatus status;
-    UndoHistory history{view, prompter, status};
+    Project project;
+    UndoHistory history{project, view, prompter, status};
 
     explicit UndoProject(int count) {
-        WorkspaceDir = dir.path();
-        CommentStoreFile = dir.filePath(QStringLiteral("TmpComment.arch"));
-        ArchiveFile = dir.filePath(QStringLiteral("TmpArch.arch"));
+        project.WorkspaceDir = dir.path();
+        project.CommentStoreFile = dir.filePath(QStringLiteral("TmpComment.arch"));
+        project.ArchiveFile = dir.filePath(QStringLiteral("TmpArch.arch"));
         QByteArray comment = "\xFF\xFE";
         while (comment.size() < 100 * 1024)
             comment += QStringLiteral("N240315143005%1=Пробный комментарий\r\n")
                            .arg(comment.size(), 6, 10, QLatin1Char('0'))
                            .toUtf8();
-        writeBytes(CommentStoreFile, comment);
+        writeBytes(project.CommentStoreFile, comment);
         QByteArray archive;
         archive.reserve(qsizetype(count) * kResultRecordSize);
         for (int i = 0; i < count; ++i) {
@@ -90,22 +92,17 @@ struct UndoProject {
             RecordUpdateCrc(r);
             archive += QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
         }
-        writeBytes(ArchiveFile, archive.left(archive.size() - kResultRecordSize));
-        ProjectHeader = NewProjectHeader();
-        ProjectHeader.recordCount = uint32_t(count - 1);
-        ProjectHeader.commentLength = uint32_t(comment.size());
+        writeBytes(project.ArchiveFile, archive.left(archive.size() - kResultRecordSize));
+        project.ProjectHeader = NewProjectHeader();
+        project.ProjectHeader.recordCount = uint32_t(count - 1);
+        project.ProjectHeader.commentLength = uint32_t(comment.size());
         history.PushUndoStep(UndoOperation::Read);
-        writeBytes(ArchiveFile, archive);
-        ProjectHeader.recordCount = uint32_t(count);
-        ProjectHeader.modified = 1;
+        writeBytes(project.ArchiveFile, archive);
+        project.ProjectHeader.recordCount = uint32_t(count);
+        project.ProjectHeader.modified = 1;
     }
-    ~UndoProject() {
-        WorkspaceDir.clear();
-        CommentStoreFile.clear();
-        ArchiveFile.clear();
-        ProjectHeader = NewProjectHeader();
-        InvalidateArchiveIndex();
-    }
+    // The folder is the test's own, not a claimed workspace: the project must not remove it.
+    ~UndoProject() { project.WorkspaceDir.clear(); }
 };
 
 } // namespace

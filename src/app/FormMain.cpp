@@ -338,6 +338,7 @@ void TForm1::buildMenus() {
     newItem(file, "itmSave", ActionSave);
     newItem(file, "itmSaveAs", ActionSaveAs);
     newItem(file, "itmClose", ActionClose);
+    buildMergeProject(file);
     file->addSeparator();
     newItem(file, "itmDeleteProject", ActionDeleteProject, ImageList1::Clear);
     file->addSeparator();
@@ -545,7 +546,7 @@ void TForm1::buildPages() {
     osLayout->addWidget(Splitter1);
     PageControl1->addTab(TabSheetOS, QStringLiteral("Отрыв-скол"));
 
-    TabSheetStat = new StatisticsPage(grid_, *gridModel_, prompter_, *this);
+    TabSheetStat = new StatisticsPage(openProject_, grid_, *gridModel_, prompter_, *this);
     PageControl1->addTab(TabSheetStat, designText("TabStat"));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
@@ -796,6 +797,7 @@ void TForm1::MenuFill() {
     for (const MenuFillText& text : texts)
         applyMenuFillText(text);
     retranslateDeviceCancel();
+    retranslateMergeProject();
     refreshUndoHints();
     PageControl1->setTabText(PageControl1->indexOf(TabSheetStat), GetLangMessage(QStringLiteral("TabStat")));
     setItemCaption(itmConfReportAddStat, GetLangMessage(QStringLiteral("AddStat")));

@@ -16,6 +16,7 @@
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
 #include "project/CommentEditor.h"
+#include "project/Project.h"
 #include "project/ProjectController.h"
 #include "project/ProjectView.h"
 #include "project/UndoHistory.h"
@@ -153,6 +154,8 @@ public:
     void ActionSaveAsExecute();
     void ActionCloseExecute();
     void ActionDeleteProjectExecute();
+    // File menu, Merge project (FormMainMerge.cpp): other project files into the open one.
+    void ActionMergeProjectExecute();
     void ActionReportExecute();
     virtual void ActionGaugeReadExecute();
     void ActionScreenshotExecute();
@@ -202,6 +205,8 @@ public:
     // for one of its requests.
     USBThread* deviceThread() const;
     bool deviceRequestRunning() const;
+    // The exchange thread's state (DeviceStates); 0 while there is no thread.
+    uint8_t deviceState() const;
     // Signals the request and waits for its end with the window alive, the Cancel command (and
     // Esc) enabled meanwhile. Abandoned when the window closed or the user cancelled; then
     // deviceWaitCancelled() tells which.
@@ -218,6 +223,8 @@ public:
     void NewApplicationTitle();
     // The project commands of the File menu and the project a read creates.
     ProjectController& project() { return project_; }
+    // The open project the window shows.
+    Project& openProject() { return openProject_; }
 
     // --- one command at a time ---------------------------------------------------------------
     // Every command that changes the project, the table or the instrument holds the window's
@@ -307,6 +314,7 @@ public:
     QAction* ActionSaveAs = nullptr;
     QAction* ActionClose = nullptr;
     QAction* ActionDeleteProject = nullptr;
+    QAction* ActionMergeProject = nullptr;
     QAction* ActionReport = nullptr;
     QAction* ActionGaugeRead = nullptr;
     QAction* ActionScreenshot = nullptr;
@@ -391,6 +399,8 @@ private:
     void buildActions();
     void buildDeviceCancel();
     void retranslateDeviceCancel();
+    void buildMergeProject(QMenu* file);
+    void retranslateMergeProject();
     void buildMenus();
     void buildToolBar();
     void buildPages();
@@ -462,8 +472,10 @@ private:
     ResultGridModel* gridModel_ = nullptr;
     int memoHeight_ = 50;
     bool syncingSelection_ = false;
-    ProjectController project_{prompter_, *this, *this, clock_};
-    UndoHistory undo_{*this, prompter_, *this};
+    // The open project (declared before everything that refers to it).
+    Project openProject_;
+    ProjectController project_{openProject_, prompter_, *this, *this, clock_};
+    UndoHistory& undo_ = openProject_.MakeUndoHistory(*this, prompter_, *this);
     std::unique_ptr<CommentMemos> commentMemos_;
     std::unique_ptr<CommentEditor> comments_;
     // The grid's client width of the last column layout (0: never laid out).

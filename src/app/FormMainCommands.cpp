@@ -92,10 +92,10 @@ void TForm1::endCommand() {
 }
 
 QList<QAction*> TForm1::guardedActions() const {
-    return {ActionNewFile,     ActionOpen,          itmLastOpened, ActionSave,      ActionSaveAs,
-            ActionClose,       ActionDeleteProject, ActionReport,  ActionGaugeRead, ActionEEPROMRead,
-            ActionUndo,        ActionRedo,          ActionSortUp,  ActionSortDn,    ActionSortBlockUp,
-            ActionSortBlockDn, ActionDeleteSelect};
+    return {ActionNewFile,     ActionOpen,          itmLastOpened,     ActionSave,      ActionSaveAs,
+            ActionClose,       ActionDeleteProject, ActionReport,      ActionGaugeRead, ActionEEPROMRead,
+            ActionUndo,        ActionRedo,          ActionSortUp,      ActionSortDn,    ActionSortBlockUp,
+            ActionSortBlockDn, ActionDeleteSelect,  ActionMergeProject};
 }
 
 void TForm1::updateCommandActions() {

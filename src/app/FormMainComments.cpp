@@ -15,12 +15,13 @@
 
 void TForm1::buildComments() {
     commentMemos_ = std::make_unique<CommentMemos>(MemoComment, MemoCommentOS, TimerWriteComment);
-    comments_ = std::make_unique<CommentEditor>(*commentMemos_, *commentMemos_);
+    comments_ = std::make_unique<CommentEditor>(openProject_, *commentMemos_, *commentMemos_);
     // Rows and archive records differ where the archive holds damaged records.
     comments_->setRowArchiveIndex([this](int row) { return grid_.ArchiveIndex(row); });
     comments_->setWriteFailureHandler([this](const QString& reason) {
         const QString text = Msg(MsgCommentWriteFailed) + QLatin1Char('\n') +
-                             QDir::toNativeSeparators(CommentStoreFile) + QStringLiteral(": ") + reason;
+                             QDir::toNativeSeparators(openProject_.CommentStoreFile) + QStringLiteral(": ") +
+                             reason;
         SetStatusBarGeneral(text);
         project_boxes::error(prompter_, text);
     });

@@ -41,7 +41,7 @@ QStringList GetEEPROMbinFilter() {
 // Everything the window shares with the exchange thread. The hand-overs run in the window's
 // thread; the red pause is the window's own (setLinkColor).
 struct TForm1::DeviceLink {
-    explicit DeviceLink(TForm1& form) : handOver(form, &form, 0), records(handOver) {}
+    explicit DeviceLink(TForm1& form) : handOver(form, &form, 0), records(form.openProject_, handOver) {}
     ~DeviceLink() {
         if (!thread)
             return;
@@ -81,6 +81,10 @@ void TForm1::setDeviceTimings(const USBThreadTimings& timings) {
 
 USBThread* TForm1::deviceThread() const {
     return device_ ? device_->thread.get() : nullptr;
+}
+
+uint8_t TForm1::deviceState() const {
+    return device_ && device_->thread ? device_->thread->DeviceState.load() : 0;
 }
 
 bool TForm1::deviceRequestRunning() const {
@@ -209,7 +213,7 @@ void TForm1::ActionGaugeReadExecute() {
 
     // 1. No project open: a project NewProject<n> that lives only in the workspace.
     bool created = false;
-    if (ProjectFilePath.isEmpty()) {
+    if (openProject_.ProjectFilePath.isEmpty()) {
         if (!project_.CreateProjectForRead())
             return; // no workspace: the reason was shown, and there is nowhere to read into
         created = true;
@@ -220,7 +224,7 @@ void TForm1::ActionGaugeReadExecute() {
     FlushPendingComments();
     const int resultsBefore = GridHasResults(grid_) ? grid_.RowCount() - 1 : 0;
     pushUndoStep(UndoOperation::Read);
-    ResetMergeCounters(); // the thread owns the counters from here until the wait ends
+    openProject_.ResetMergeCounters(); // the thread owns the counters from here until the wait ends
     DeviceOutcome outcome;
     {
         link.requestRunning = true;
@@ -246,7 +250,8 @@ void TForm1::ActionGaugeReadExecute() {
 
     switch (outcome) {
     case DeviceOutcome::Done:
-        prompter_.showReadSummary(int(ReadCount), int(AddedCount), int(MatchCount));
+        prompter_.showReadSummary(int(openProject_.ReadCount), int(openProject_.AddedCount),
+                                  int(openProject_.MatchCount));
         break;
     case DeviceOutcome::Empty:
         // The instrument holds no results: a read of nothing.
@@ -255,11 +260,11 @@ void TForm1::ActionGaugeReadExecute() {
         break;
     case DeviceOutcome::Failed: {
         // The records merged before the failure stay in the project.
-        const QString storeError = MergeStoreError();
+        const QString storeError = openProject_.MergeStoreError();
         QString text = ExchangeFailedText(storeError.isEmpty() ? link.thread->failureCode() : 0);
-        if (ReadCount > 0)
-            text += QStringLiteral(" (") + QString::number(ReadCount) + Msg(DeviceMsg::Added) +
-                    QString::number(AddedCount) + QLatin1Char(')');
+        if (openProject_.ReadCount > 0)
+            text += QStringLiteral(" (") + QString::number(openProject_.ReadCount) + Msg(DeviceMsg::Added) +
+                    QString::number(openProject_.AddedCount) + QLatin1Char(')');
         SetStatusBarGeneral(text);
         if (!storeError.isEmpty())
             project_boxes::error(prompter_, Msg(MsgStoreFailed) + storeError);
@@ -271,7 +276,7 @@ void TForm1::ActionGaugeReadExecute() {
 
     // 6. A project made for this read gets its name from the user, once it holds something.
     const bool completed = outcome == DeviceOutcome::Done || outcome == DeviceOutcome::Empty;
-    if (created && (completed || AddedCount > 0))
+    if (created && (completed || openProject_.AddedCount > 0))
         project_.ActionSaveAsExecute(); // within this command's guard
 }
 

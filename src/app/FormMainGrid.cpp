@@ -33,7 +33,7 @@ void AStringGridSelectCancelExecute(QAbstractItemView* grid) {
 
 // A record just appended to the archive: it is the archive's last one.
 void TForm1::StringGridOSAddLine(const ResultRecord& record) {
-    StringGridOSAddArchiveLine(record, int(ProjectHeader.recordCount) - 1);
+    StringGridOSAddArchiveLine(record, int(openProject_.ProjectHeader.recordCount) - 1);
 }
 
 void TForm1::StringGridOSAddArchiveLine(const ResultRecord& record, int archiveIndex) {
@@ -56,7 +56,8 @@ void TForm1::FillStringGridOS() {
     };
     filling_ = true;
     uint32_t damaged = 0;
-    ::FillStringGridOS(grid_, ArchiveFile, ReadCount, GridFormat::current(), pause, &damaged);
+    ::FillStringGridOS(grid_, openProject_.ArchiveFile, openProject_.ReadCount, GridFormat::current(), pause,
+                       &damaged);
     hiddenDamaged_ = int(damaged);
     filling_ = false;
 }

@@ -80,18 +80,18 @@ void TForm1::ActionLabPublishExecute() {
     if (!command)
         return;
     FlushPendingComments();
-    if (ProjectFilePath.isEmpty()) {
+    if (openProject_.ProjectFilePath.isEmpty()) {
         labBox(prompter(), Msg(MsgLabNoProject), {PromptButton::Ok}, PromptIcon::Information);
         return;
     }
     // The archive takes the project file as saved: unsaved changes are saved first, when the user
     // agrees, through the Save command with its own questions.
-    if (ProjectHeader.modified || !QFileInfo::exists(ProjectFilePath)) {
+    if (openProject_.ProjectHeader.modified || !QFileInfo::exists(openProject_.ProjectFilePath)) {
         if (labBox(prompter(), Msg(MsgLabSaveFirst), {PromptButton::Yes, PromptButton::No},
                    PromptIcon::Question) != PromptButton::Yes)
             return;
         project_.ActionSaveExecute();
-        if (ProjectHeader.modified || !QFileInfo::exists(ProjectFilePath)) {
+        if (openProject_.ProjectHeader.modified || !QFileInfo::exists(openProject_.ProjectFilePath)) {
             labBox(prompter(), Msg(MsgLabNotSaved), {PromptButton::Ok}, PromptIcon::Warning);
             return;
         }
@@ -99,7 +99,7 @@ void TForm1::ActionLabPublishExecute() {
     lab::LabAddCounts counts;
     bool readOnly = false;
     const lab::LabResult added =
-        PublishProjectFile(LabDbUrlInForce(SettingsIni), ProjectFilePath, counts, readOnly);
+        PublishProjectFile(LabDbUrlInForce(SettingsIni), openProject_.ProjectFilePath, counts, readOnly);
     if (readOnly) {
         labBox(prompter(), Msg(MsgLabReadOnly), {PromptButton::Ok}, PromptIcon::Warning);
         return;
@@ -111,8 +111,10 @@ void TForm1::ActionLabPublishExecute() {
         SetStatusBarGeneral(Msg(MsgLabNotPublished));
         return;
     }
-    QString text =
-        Msg(MsgLabPublished).arg(ProjectNameOf(ProjectFilePath)).arg(counts.added).arg(counts.matched);
+    QString text = Msg(MsgLabPublished)
+                       .arg(ProjectNameOf(openProject_.ProjectFilePath))
+                       .arg(counts.added)
+                       .arg(counts.matched);
     SetStatusBarGeneral(text);
     if (counts.damaged > 0)
         text += QLatin1Char('\n') + Msg(MsgLabDamagedLeftOut).arg(counts.damaged);

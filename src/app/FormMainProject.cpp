@@ -61,11 +61,11 @@ void TForm1::ActionDeleteProjectExecute() {
 // The unsaved-changes question before the window closes: No while no project is open and modified;
 // Yes saves the project (the close goes on whatever the outcome of the save).
 PromptButton TForm1::AskSaveChanges() {
-    return ::AskSaveChanges(prompter_);
+    return openProject_.AskSaveChanges(prompter_);
 }
 
 void TForm1::RemoveWorkspace() {
-    ::RemoveWorkspace();
+    openProject_.RemoveWorkspace();
 }
 
 // --- the window as project storage sees it --------------------------------------------------------
@@ -73,7 +73,7 @@ void TForm1::RemoveWorkspace() {
 // Caption and application title: the "Title" text, then " - " and the project name, then " *"
 // while the project has unsaved changes.
 void TForm1::NewApplicationTitle() {
-    ::NewApplicationTitle();
+    openProject_.NewApplicationTitle();
     setWindowTitle(ApplicationTitle);
 }
 

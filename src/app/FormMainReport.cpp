@@ -28,11 +28,12 @@ void TForm1::ActionReportExecute() {
     // Comments typed in the last seconds are written first, so that the report has them.
     FlushPendingComments();
     ReportRange range;
-    if (StartReport(ProjectFilePath, grid_, prompter(), ApplicationTitle, range) != ReportStart::Ready)
+    if (StartReport(openProject_.ProjectFilePath, grid_, prompter(), ApplicationTitle, range) !=
+        ReportStart::Ready)
         return;
     ReportInput input = ReportInputFromGrid(grid_, range);
     // "Ci": the stored comment of the result the row shows, with the comment file read once.
-    const auto comments = std::make_shared<ResultCommentReader>();
+    const auto comments = std::make_shared<ResultCommentReader>(openProject_);
     QList<int> places;
     for (int k = 0; k < range.rowCount; ++k)
         places.append(grid_.ArchiveIndex(range.firstRow + k));
@@ -52,16 +53,16 @@ void TForm1::ActionReportExecute() {
 
     // The preview shows the first page at once and counts the pages while it is open.
     ReportPreview preview(PrepareReportPages(BuildResultsReport(input), false), prompter(), this);
-    const QFileInfo project(ProjectFilePath);
+    const QFileInfo project(openProject_.ProjectFilePath);
     preview.setDocumentName(project.completeBaseName(), project.absolutePath());
     ShowReportPreview(preview);
-    SetStatusBarGeneral(ReportStatusText(ProjectFilePath));
+    SetStatusBarGeneral(ReportStatusText(openProject_.ProjectFilePath));
 }
 
 // The statistics of the reported rows, in the grid's unit, with the texts of the language.
 QList<ReportBlock> TForm1::reportStatistics(const ReportRange& range) const {
     QList<StrengthSample> samples;
-    ReadArchiveSamples(ArchiveFile, samples);
+    ReadArchiveSamples(openProject_.ArchiveFile, samples);
     samples = samples.mid(range.firstRow - 1, range.rowCount);
     const bool partial = range.firstRow > 1 || range.rowCount < grid_.RowCount() - 1;
     const StatisticsReportInput in = MakeStatisticsReportInput(

@@ -61,7 +61,7 @@ void TForm1::ActionCopySelectExecute() {
 // --- deleting ------------------------------------------------------------------------------------
 
 void TForm1::ActionDeleteSelectExecute() {
-    if (!resultsPageActive() || ProjectFilePath.isEmpty() || !GridHasResults(grid_))
+    if (!resultsPageActive() || openProject_.ProjectFilePath.isEmpty() || !GridHasResults(grid_))
         return;
     const Command command(*this);
     if (!command)
@@ -75,7 +75,7 @@ void TForm1::ActionDeleteSelectExecute() {
     QList<int> places;
     for (int row = selection.Top; row <= selection.Bottom; ++row)
         places.append(grid_.ArchiveIndex(row));
-    const int result = DeleteArchiveRecords(ArchiveFile, places, prompter_);
+    const int result = openProject_.DeleteArchiveRecords(openProject_.ArchiveFile, places, prompter_);
     if (result == ArchiveReadFailed || result == ArchiveWriteFailed) {
         boxes::error(prompter_, GetLangMessage(QLatin1String(result == ArchiveReadFailed ? "ErrReadFile"
                                                                                          : "ErrWriteFile")));
@@ -93,8 +93,8 @@ void TForm1::ActionDeleteSelectExecute() {
     if (result == ArchiveRewriteDone)
         SetStatusBarGeneral(GetLangMessage(QStringLiteral("ResDeleted")));
     else
-        SetStatusBarGeneral(
-            ArchiveRewriteFailureText(result, Msg(MsgRowsNotDeleted), Msg(MsgRowsDeleteCancelled)));
+        SetStatusBarGeneral(openProject_.ArchiveRewriteFailureText(result, Msg(MsgRowsNotDeleted),
+                                                                   Msg(MsgRowsDeleteCancelled)));
 }
 
 // --- undo and redo -------------------------------------------------------------------------------
@@ -173,7 +173,7 @@ void TForm1::SetRedoEnabled(bool enabled) {
 // number). The rows are sorted in the grid, then the archive is rewritten in the same order;
 // should that fail, the grid is filled again from the archive so that the two never disagree.
 void TForm1::ActionSortExecute(QAction* sender, int column) {
-    if (ProjectFilePath.isEmpty())
+    if (openProject_.ProjectFilePath.isEmpty())
         return;
     const Command command(*this);
     if (!command)
@@ -181,7 +181,7 @@ void TForm1::ActionSortExecute(QAction* sender, int column) {
     FlushPendingComments();
     pushUndoStep(UndoOperation::Sort);
     // At least two results to sort (damaged records are no results).
-    if (!resultsPageActive() || ProjectHeader.recordCount < 2 || grid_.RowCount() < 3)
+    if (!resultsPageActive() || openProject_.ProjectHeader.recordCount < 2 || grid_.RowCount() < 3)
         return;
 
     const bool block = sender == ActionSortBlockUp || sender == ActionSortBlockDn;
@@ -206,10 +206,11 @@ void TForm1::ActionSortExecute(QAction* sender, int column) {
     sorting_ = false;
 
     // The sorted rows take the archive places their records had; damaged records keep theirs.
-    const int recordCount = int(ProjectHeader.recordCount);
+    const int recordCount = int(openProject_.ProjectHeader.recordCount);
     const QList<int> order = ArchiveSortOrder(grid_, places, recordCount);
-    const int result =
-        order.isEmpty() ? int(ArchiveReadFailed) : ReorderArchive(ArchiveFile, order, recordCount, prompter_);
+    const int result = order.isEmpty() ? int(ArchiveReadFailed)
+                                       : openProject_.ReorderArchive(openProject_.ArchiveFile, order,
+                                                                     recordCount, prompter_);
     const bool descending = request.order == SortDescending;
     if (result != ArchiveRewriteDone) {
         reportArchiveRewriteFailure(result, Msg(MsgSortNotStored));
@@ -244,5 +245,5 @@ void TForm1::reportArchiveRewriteFailure(int result, const QString& notDone) {
     FillStringGridOS();
     const int top = qMin(grid_.Selection().Top, grid_.RowCount() - 1);
     grid_.SetSelection(GridRect{0, top, grid_.ColCount() - 1, top});
-    SetStatusBarGeneral(ArchiveRewriteFailureText(result, notDone, notDone));
+    SetStatusBarGeneral(openProject_.ArchiveRewriteFailureText(result, notDone, notDone));
 }

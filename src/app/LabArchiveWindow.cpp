@@ -48,7 +48,7 @@ QDate dateOf(const QDateEdit* edit) {
     return edit->date() == kNoDate ? QDate() : edit->date();
 }
 
-QString lang(const char* key) {
+QString labLang(const char* key) {
     return GetLangMessage(QString::fromLatin1(key));
 }
 
@@ -256,7 +256,7 @@ LabArchiveWindow::~LabArchiveWindow() {
 QStringList LabArchiveWindow::columnTitles() const {
     return GridTitles([](const QString& key) { return GetLangMessage(key); }, ForceInKilonewtons,
                       StrengthInMegapascals)
-           << lang("Comment");
+           << labLang("Comment");
 }
 
 void LabArchiveWindow::retranslate() {
@@ -274,7 +274,7 @@ void LabArchiveWindow::retranslate() {
     btnReport->setText(Msg(MsgLabReport));
     btnClose->setText(Msg(MsgLabClose));
     pages->setTabText(0, Msg(MsgLabResultsTab));
-    pages->setTabText(1, lang("TabStat"));
+    pages->setTabText(1, labLang("TabStat"));
     if (cbMaterial->count() > 0)
         cbMaterial->setItemText(0, Msg(MsgLabAll));
     if (cbProject->count() > 0)
@@ -424,7 +424,7 @@ void LabArchiveWindow::exportCsv() {
     }
     if (!written.file.ok) {
         showBox(prompter_,
-                lang("ErrSaveFile1") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+                labLang("ErrSaveFile1") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
                     written.file.reason,
                 PromptIcon::Warning);
         return;
@@ -443,8 +443,8 @@ void LabArchiveWindow::makeReport() {
     const lab::LabFilter filter = model_->filter();
     ReportInput input = LabReportInput(archive_, filter, model_->format(), total);
     input.titles = columnTitles().mid(0, 12);
-    input.reportTitle = lang("ReportTitle");
-    input.commentTitle = lang("Comment");
+    input.reportTitle = labLang("ReportTitle");
+    input.commentTitle = labLang("Comment");
     const QString filterText =
         LabFilterText(filter, Msg(MsgLabMaterial), Msg(MsgLabProject), Msg(MsgLabCommentText));
     input.projectComment = Msg(MsgLabReportTitle) + QStringLiteral(": ") + archive_.displayUrl() +

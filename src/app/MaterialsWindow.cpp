@@ -307,7 +307,7 @@ bool TfrmMaterialsParam::runDeviceRequest(bool write) {
 void TfrmMaterialsParam::btnFromDeviceClick() {
     if (waiting_)
         return;
-    if (DeviceState != DeviceStates::Idle || form_.deviceRequestRunning()) {
+    if (form_.deviceState() != DeviceStates::Idle || form_.deviceRequestRunning()) {
         form_.SetStatusBarGeneral(Msg(MsgDeviceBusy));
         return;
     }
@@ -325,7 +325,7 @@ void TfrmMaterialsParam::btnFromDeviceClick() {
 bool TfrmMaterialsParam::btnToDeviceClick() {
     if (notObtained_ || waiting_)
         return false;
-    if (DeviceState != DeviceStates::Idle || form_.deviceRequestRunning()) {
+    if (form_.deviceState() != DeviceStates::Idle || form_.deviceRequestRunning()) {
         form_.SetStatusBarGeneral(Msg(MsgDeviceBusy));
         return false;
     }

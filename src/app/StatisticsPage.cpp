@@ -1,5 +1,7 @@
 #include "app/StatisticsPage.h"
 
+#include "project/Project.h"
+
 #include "core/ControlText.h"
 #include "core/Messages.h"
 #include "core/Prompter.h"
@@ -89,9 +91,10 @@ void clearChart(QChart* chart) {
 
 } // namespace
 
-StatisticsPage::StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter,
-                               StatusSink& status, QWidget* parent)
+StatisticsPage::StatisticsPage(const Project& project, ResultGrid& grid, ResultGridModel& model,
+                               Prompter& prompter, StatusSink& status, QWidget* parent)
     : StatisticsPage(prompter, status, parent) {
+    openProject_ = &project;
     grid_ = &grid;
     samplesValid_ = false;
     connect(&model, &QAbstractItemModel::modelReset, this, &StatisticsPage::resultsChanged);
@@ -199,8 +202,8 @@ void StatisticsPage::refresh() {
     const int rows = grid_ && GridHasResults(*grid_) ? grid_->RowCount() - 1 : 0;
     if (grid_ && !samplesValid_) {
         samples_.clear();
-        if (rows > 0 && !ArchiveFile.isEmpty())
-            ReadArchiveSamples(ArchiveFile, samples_);
+        if (rows > 0 && !openProject_->ArchiveFile.isEmpty())
+            ReadArchiveSamples(openProject_->ArchiveFile, samples_);
         // The archive may hold a record more than the grid while a read appends to it.
         if (samples_.size() > rows)
             samples_.resize(rows);

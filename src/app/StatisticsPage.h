@@ -30,11 +30,14 @@ class StatusSink;
 // the axis has whole-number ticks, at most ten steps.
 int CountAxisStep(int top);
 
+class Project;
+
 class StatisticsPage : public QWidget {
     Q_OBJECT
 public:
-    StatisticsPage(ResultGrid& grid, ResultGridModel& model, Prompter& prompter, StatusSink& status,
-                   QWidget* parent = nullptr);
+    // `project` holds the archive whose records the grid shows.
+    StatisticsPage(const Project& project, ResultGrid& grid, ResultGridModel& model, Prompter& prompter,
+                   StatusSink& status, QWidget* parent = nullptr);
     StatisticsPage(Prompter& prompter, StatusSink& status, QWidget* parent = nullptr);
     ~StatisticsPage() override;
 
@@ -74,7 +77,8 @@ private:
     QString noClassReason(const StrengthGroupStats& stats, int column) const;
     void showResultTip(const QPointF& viewPos);
 
-    ResultGrid* grid_ = nullptr; // null: the owner's samples
+    const Project* openProject_ = nullptr; // with grid_
+    ResultGrid* grid_ = nullptr;           // null: the owner's samples
     std::function<QString(int)> resultLabel_;
     int plotPointLimit_ = 0;
     Prompter& prompter_;

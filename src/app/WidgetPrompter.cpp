@@ -2,7 +2,7 @@
 
 #include "app/LanguageDialog.h"
 #include "core/Paths.h"
-#include "project/InfoDialog.h"
+#include "app/InfoDialog.h"
 #include "screen/ScreenImage.h"
 
 #include <QColorDialog>
@@ -99,10 +99,12 @@ PromptButton WidgetPrompter::messageBox(const MessageBoxRequest& request) {
     return fromStandard(result);
 }
 
-QString WidgetPrompter::fileDialog(const FileDialogRequest& request, bool save) {
+QStringList WidgetPrompter::fileDialog(const FileDialogRequest& request, bool save, bool many) {
     QFileDialog dialog(owner_, request.title.isEmpty() ? ApplicationTitle : request.title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(save   ? QFileDialog::AnyFile
+                       : many ? QFileDialog::ExistingFiles
+                              : QFileDialog::ExistingFile);
     if (!request.directory.isEmpty() && QDir(request.directory).exists())
         dialog.setDirectory(request.directory);
     if (!request.filters.isEmpty()) {
@@ -118,16 +120,21 @@ QString WidgetPrompter::fileDialog(const FileDialogRequest& request, bool save) 
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    return dialog.selectedFiles();
 }
 
 QString WidgetPrompter::openFileName(const FileDialogRequest& request) {
-    return fileDialog(request, false);
+    const QStringList files = fileDialog(request, false);
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QStringList WidgetPrompter::openFileNames(const FileDialogRequest& request) {
+    return fileDialog(request, false, true);
 }
 
 QString WidgetPrompter::saveFileName(const FileDialogRequest& request) {
-    return fileDialog(request, true);
+    const QStringList files = fileDialog(request, true);
+    return files.isEmpty() ? QString() : files.first();
 }
 
 int WidgetPrompter::chooseLanguage() {

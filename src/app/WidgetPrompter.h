@@ -12,12 +12,13 @@ public:
 
     PromptButton messageBox(const MessageBoxRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
+    QStringList openFileNames(const FileDialogRequest& request) override;
     QString saveFileName(const FileDialogRequest& request) override;
     int chooseLanguage() override;
     void showReadSummary(int readCount, int addedCount, int matchCount) override;
     bool chooseColor(uint32_t& color) override;
 
 private:
-    QString fileDialog(const FileDialogRequest& request, bool save);
+    QStringList fileDialog(const FileDialogRequest& request, bool save, bool many = false);
     QWidget* owner_;
 };

@@ -19,9 +19,9 @@ struct MessageBoxRequest {
 
 struct FileDialogRequest {
     QString title;
-    QString directory;    // folder the dialog starts in
-    QString fileName;     // proposed file name
-    QStringList filters;  // e.g. "Project (*.talvoprj)"
+    QString directory;     // folder the dialog starts in
+    QString fileName;      // proposed file name
+    QStringList filters;   // e.g. "Project (*.talvoprj)"
     QString defaultSuffix; // without the dot
     int filterIndex = 0;
     // Save dialogs: the dialog itself asks before an existing file is chosen (off where the
@@ -37,6 +37,12 @@ public:
     // File dialogs; an empty result means cancelled.
     virtual QString openFileName(const FileDialogRequest& request) = 0;
     virtual QString saveFileName(const FileDialogRequest& request) = 0;
+    // The open dialog choosing any number of existing files; empty when cancelled. Without a
+    // dialog of its own: the one-file dialog.
+    virtual QStringList openFileNames(const FileDialogRequest& request) {
+        const QString chosen = openFileName(request);
+        return chosen.isEmpty() ? QStringList() : QStringList{chosen};
+    }
     // The first-run language dialog: 0 Russian, 1 English, -1 closed without a choice.
     virtual int chooseLanguage() = 0;
     // The read-summary dialog after a read of the instrument.

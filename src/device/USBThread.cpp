@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-std::atomic<uint8_t> DeviceState{0};
 
 namespace {
 constexpr uint8_t kRequestStates[kDeviceRequestCount] = {DeviceStates::Connect, DeviceStates::EepromDump,

@@ -21,10 +21,6 @@ class Clock;
 class StatusSink;
 class UsbLog;
 
-// The thread's state: 0 from program start, 255 while the library is loaded, 12 idle; the other
-// values are the steps of the operations (see USBThread).
-extern std::atomic<uint8_t> DeviceState;
-
 namespace DeviceStates {
 inline constexpr uint8_t Connect = 0;  // archive read: find the instrument
 inline constexpr uint8_t Identify = 1; // identity and clock
@@ -73,6 +69,11 @@ public:
     ~USBThread();
     USBThread(const USBThread&) = delete;
     USBThread& operator=(const USBThread&) = delete;
+
+    // The thread's own state: 0 before it runs, 255 while the library is loaded, 12 idle; the
+    // other values are the steps of the operations (DeviceStates). Written by the thread, read by
+    // anyone.
+    std::atomic<uint8_t> DeviceState{0};
 
     // Starts the thread (once).
     void start();

@@ -1,28 +1,32 @@
 #include "project/ArchiveDeviceSink.h"
 
 #include "device/HandOverStatusSink.h"
+#include "project/Project.h"
 
-ArchiveDeviceSink::ArchiveDeviceSink(HandOverStatusSink& handOver, ArchiveMergeSink& target)
-    : handOver_(handOver), target_(target) {}
+ArchiveDeviceSink::ArchiveDeviceSink(Project& project, HandOverStatusSink& handOver, ArchiveMergeSink& target)
+    : project_(project), handOver_(handOver), target_(target) {}
+
+ArchiveDeviceSink::ArchiveDeviceSink(Project& project, HandOverStatusSink& handOver)
+    : ArchiveDeviceSink(project, handOver, project.DirectMergeSink()) {}
 
 void ArchiveDeviceSink::ResetMergeCounters() {
-    ::ResetMergeCounters();
+    project_.ResetMergeCounters();
 }
 
 void ArchiveDeviceSink::MergeDeviceRecord(const ResultRecord& record) {
-    ::MergeDeviceRecord(record, *this);
+    project_.MergeDeviceRecord(record, *this);
 }
 
 uint32_t ArchiveDeviceSink::readCount() const {
-    return ReadCount;
+    return project_.ReadCount;
 }
 
 uint32_t ArchiveDeviceSink::addedCount() const {
-    return AddedCount;
+    return project_.AddedCount;
 }
 
 QString ArchiveDeviceSink::storeError() const {
-    return MergeStoreError();
+    return project_.MergeStoreError();
 }
 
 void ArchiveDeviceSink::recordAdded(const ResultRecord& record) {

@@ -8,12 +8,14 @@
 #include "project/ResultArchive.h"
 
 class HandOverStatusSink;
+class Project;
 
 class ArchiveDeviceSink final : public DeviceRecordSink, private ArchiveMergeSink {
 public:
-    // `target` receives the effects in the main thread (DirectMergeSink(): the installed
-    // project view and the window title).
-    explicit ArchiveDeviceSink(HandOverStatusSink& handOver, ArchiveMergeSink& target = DirectMergeSink());
+    // Merges into `project`'s archive; `target` receives the effects in the main thread
+    // (project.DirectMergeSink(): the project's view and the window title).
+    ArchiveDeviceSink(Project& project, HandOverStatusSink& handOver, ArchiveMergeSink& target);
+    ArchiveDeviceSink(Project& project, HandOverStatusSink& handOver);
 
     void ResetMergeCounters() override;
     void MergeDeviceRecord(const ResultRecord& record) override;
@@ -26,6 +28,7 @@ private:
     void recordAppended(const ResultRecord& record, int archiveIndex) override;
     void projectModified() override;
 
+    Project& project_;
     HandOverStatusSink& handOver_;
     ArchiveMergeSink& target_;
 };

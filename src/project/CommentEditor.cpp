@@ -1,12 +1,13 @@
 #include "project/CommentEditor.h"
 
 #include "project/CommentStore.h"
+#include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
 
-CommentEditor::CommentEditor(CommentView& view, CommentTimer& timer)
-    : view_(view), timer_(timer), archiveIndexOfRow_([](int row) { return row - 1; }),
+CommentEditor::CommentEditor(Project& project, CommentView& view, CommentTimer& timer)
+    : project_(project), view_(view), timer_(timer), archiveIndexOfRow_([](int row) { return row - 1; }),
       writer_([](const QString& path, const CommentFile& file, QString* error) {
           return WriteCommentFile(path, file, error);
       }) {}
@@ -24,7 +25,7 @@ void CommentEditor::setWriter(Writer writer) {
 }
 
 QString CommentEditor::keyOfRow(int row) const {
-    return row > 0 ? ResultCommentKey(ArchiveFile, archiveIndexOfRow_(row)) : QString();
+    return row > 0 ? project_.ResultCommentKey(project_.ArchiveFile, archiveIndexOfRow_(row)) : QString();
 }
 
 void CommentEditor::MemoCommentChange(Memo memo) {
@@ -36,12 +37,12 @@ void CommentEditor::MemoCommentChange(Memo memo) {
         resultChanged_ = true;
     if (!timer_.isActive())
         timer_.start(kCommentWriteDelayMs);
-    MarkModified();
+    project_.MarkModified();
 }
 
 void CommentEditor::TimerWriteCommentTimer() {
     timer_.stop();
-    if (CommentStoreFile.isEmpty())
+    if (project_.CommentStoreFile.isEmpty())
         return; // no workspace files yet: the flags stay for the next write
     // What is typed now joins what an earlier write could not store.
     if (projectChanged_) {
@@ -55,13 +56,13 @@ void CommentEditor::TimerWriteCommentTimer() {
     }
     if (!pendingProject_ && pendingResults_.isEmpty())
         return;
-    CommentFile file = ReadCommentFile(CommentStoreFile);
+    CommentFile file = ReadCommentFile(project_.CommentStoreFile);
     if (pendingProject_)
         file.setProjectComment(*pendingProject_);
     for (auto it = pendingResults_.cbegin(); it != pendingResults_.cend(); ++it)
         file.setResultComment(it.key(), it.value());
     QString reason;
-    if (!writer_(CommentStoreFile, file, &reason)) {
+    if (!writer_(project_.CommentStoreFile, file, &reason)) {
         if (reason.isEmpty())
             reason = QStringLiteral("unknown error");
         const bool told = !writeError_.isEmpty();
@@ -90,7 +91,8 @@ void CommentEditor::loadResult(int row) {
     QString text;
     if (!key.isEmpty()) {
         const auto kept = pendingResults_.constFind(key);
-        text = kept != pendingResults_.cend() ? *kept : ReadCommentFile(CommentStoreFile).resultComment(key);
+        text = kept != pendingResults_.cend() ? *kept
+                                              : ReadCommentFile(project_.CommentStoreFile).resultComment(key);
     }
     loading_ = true;
     view_.showResultComment(text);
@@ -98,7 +100,7 @@ void CommentEditor::loadResult(int row) {
 }
 
 void CommentEditor::StringGridOSSelectCell(int row) {
-    if (row == currentResultRow_ || ProjectFilePath.isEmpty())
+    if (row == currentResultRow_ || project_.ProjectFilePath.isEmpty())
         return;
     FlushPendingComments();
     currentResultRow_ = row;
@@ -112,7 +114,7 @@ void CommentEditor::ReloadResultComment(int row) {
 
 void CommentEditor::FillMemoComment() {
     loading_ = true;
-    view_.showProjectComment(ReadProjectComment());
+    view_.showProjectComment(project_.ReadProjectComment());
     loading_ = false;
 }
 

@@ -48,11 +48,13 @@ public:
 
 inline constexpr int kCommentWriteDelayMs = 5000;
 
+class Project;
+
 class CommentEditor {
 public:
     enum class Memo { Project, Result };
 
-    CommentEditor(CommentView& view, CommentTimer& timer);
+    CommentEditor(Project& project, CommentView& view, CommentTimer& timer);
 
     // MemoCommentChange: typing in one of the memos.
     void MemoCommentChange(Memo memo);
@@ -99,6 +101,7 @@ private:
     void loadResult(int row);
     QString keyOfRow(int row) const;
 
+    Project& project_;
     CommentView& view_;
     CommentTimer& timer_;
     bool projectChanged_ = false;

@@ -1,5 +1,6 @@
 #include "project/CommentStore.h"
 
+#include "project/Project.h"
 #include "project/ProjectFileFormat.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
@@ -240,19 +241,20 @@ bool WriteCommentFile(const QString& path, const CommentFile& file, QString* err
     return bool(written);
 }
 
-QString ReadResultComment(int index) {
+QString Project::ReadResultComment(int index) const {
     const QString key = ResultCommentKey(ArchiveFile, index);
     if (key.isEmpty())
         return {};
     return ReadCommentFile(CommentStoreFile).resultComment(key);
 }
 
-QString ReadProjectComment() {
+QString Project::ReadProjectComment() const {
     return ReadCommentFile(CommentStoreFile).projectComment();
 }
 
-ResultCommentReader::ResultCommentReader() : file_(ReadCommentFile(CommentStoreFile)) {}
+ResultCommentReader::ResultCommentReader(const Project& project)
+    : project_(project), file_(ReadCommentFile(project.CommentStoreFile)) {}
 
 QString ResultCommentReader::comment(int index) const {
-    return file_.resultComment(ResultCommentKey(ArchiveFile, index));
+    return file_.resultComment(project_.ResultCommentKey(project_.ArchiveFile, index));
 }

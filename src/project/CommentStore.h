@@ -72,18 +72,15 @@ CommentFile ReadCommentFile(const QString& path);
 // given) then receives the system's reason.
 bool WriteCommentFile(const QString& path, const CommentFile& file, QString* error = nullptr);
 
-// The stored comment of archive record `index` (0-based) of the open project, decoded; empty when
-// there is none or the record cannot be read.
-QString ReadResultComment(int index);
-// The stored project comment of the open project, decoded.
-QString ReadProjectComment();
+class Project;
 
-// The comments of many results of the open project (the report): the comment file is read once.
+// The comments of many results of a project (the report): the comment file is read once.
 class ResultCommentReader {
 public:
-    ResultCommentReader();
+    explicit ResultCommentReader(const Project& project);
     QString comment(int index) const;
 
 private:
+    const Project& project_;
     CommentFile file_;
 };

@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "core/StatusSink.h"
 #include "lang/LangFiles.h"
+#include "project/Project.h"
 #include "project/ProjectBoxes.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileFormat.h"
@@ -51,15 +52,15 @@ QString askProjectName(Prompter& prompter, FileDialogRequest request) {
 
 } // namespace
 
-ProjectController::ProjectController(Prompter& prompter, StatusSink& status, ProjectView& view,
-                                     const Clock& clock)
-    : prompter_(prompter), status_(status), view_(view), clock_(clock) {
-    SetProjectView(&view_);
+ProjectController::ProjectController(Project& project, Prompter& prompter, StatusSink& status,
+                                     ProjectView& view, const Clock& clock)
+    : project_(project), prompter_(prompter), status_(status), view_(view), clock_(clock) {
+    project_.SetProjectView(&view_);
 }
 
 ProjectController::~ProjectController() {
-    if (&projectView() == &view_)
-        SetProjectView(nullptr);
+    if (&project_.projectView() == &view_)
+        project_.SetProjectView(nullptr);
 }
 
 QStringList ProjectController::ProjectFilters() {
@@ -72,19 +73,20 @@ void ProjectController::clearDisplay() {
 }
 
 void ProjectController::ActionNewFileExecute() {
-    if (AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
         return;
-    EnsureWorkspace(prompter_, clock_);
+    project_.EnsureWorkspace(prompter_, clock_);
     // The second question only while changes are still unsaved (the first was answered No): a
     // project without changes has nothing to save, and asking "Data has changed" would be untrue.
-    if (!ProjectFilePath.isEmpty() && ProjectHeader.modified) {
+    if (!project_.ProjectFilePath.isEmpty() && project_.ProjectHeader.modified) {
         switch (boxes::question(prompter_, Msg(MsgNewCommandQuestion))) {
         case PromptButton::Yes:
             if (!commentsWritten())
                 return;
-            if (!ConfirmRecoveredTarget(ProjectFilePath, prompter_))
+            if (!project_.ConfirmRecoveredTarget(project_.ProjectFilePath, prompter_))
                 return;
-            if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_); !saved) {
+            if (const FileResult saved = project_.SaveProjectFile(project_.ProjectFilePath, prompter_);
+                !saved) {
                 ShowWriteError(prompter_, saved);
                 return;
             }
@@ -102,13 +104,13 @@ void ProjectController::ActionNewFileExecute() {
     const QString chosen = askProjectName(prompter_, request);
     if (chosen.isEmpty())
         return;
-    if (CreateProjectFile(chosen, prompter_, clock_)) {
+    if (project_.CreateProjectFile(chosen, prompter_, clock_)) {
         view_.NewLastOpened(chosen);
-        const QString name = NewApplicationTitle();
+        const QString name = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
         view_.ResetCurrentResultRow(); // comments a failed write kept belong to the project left
         clearDisplay();
-    } else if (!ProjectFilePath.isEmpty()) {
+    } else if (!project_.ProjectFilePath.isEmpty()) {
         showOpenProjectAgain(); // the earlier project is still open, with all of its files
     } else {
         clearDisplay();
@@ -117,18 +119,18 @@ void ProjectController::ActionNewFileExecute() {
 }
 
 void ProjectController::showOpenProjectAgain() {
-    const uint8_t modified = ProjectHeader.modified;
+    const uint8_t modified = project_.ProjectHeader.modified;
     view_.ClearMemos();
     view_.ClearGrid();
     view_.FillMemoComment();
     view_.FillStringGridOS();
     view_.SelectFirstResult();
-    ProjectHeader.modified = modified;
-    NewApplicationTitle();
+    project_.ProjectHeader.modified = modified;
+    project_.NewApplicationTitle();
 }
 
 void ProjectController::ActionOpenExecute() {
-    if (AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
         return;
     const QString chosen = prompter_.openFileName(projectDialog(kAnyProject));
     if (chosen.isEmpty())
@@ -137,7 +139,7 @@ void ProjectController::ActionOpenExecute() {
 }
 
 void ProjectController::itmProjectClick(const QString& path) {
-    if (AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
         return;
     view_.ResetCurrentResultRow();
     QString chosen = path;
@@ -150,15 +152,15 @@ void ProjectController::itmProjectClick(const QString& path) {
 }
 
 void ProjectController::openChosen(const QString& path) {
-    ResetMergeCounters();
+    project_.ResetMergeCounters();
     clearDisplay();
     view_.ResetCurrentResultRow();
     qint64 ignored = 0;
-    if (OpenProjectFile(path, prompter_, clock_, &ignored)) {
+    if (project_.OpenProjectFile(path, prompter_, clock_, &ignored)) {
         view_.NewLastOpened(path);
-        const QString name = NewApplicationTitle();
+        const QString name = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgOpenedProject) + name + QStringLiteral("\" (") +
-                                    QString::number(ProjectHeader.recordCount) + QLatin1Char(')'));
+                                    QString::number(project_.ProjectHeader.recordCount) + QLatin1Char(')'));
         if (ignored > 0)
             status_.PrintErrorToStatusBar(IgnoredBytesText(ignored));
         if (const int damaged = view_.HiddenDamagedRecords(); damaged > 0)
@@ -166,12 +168,13 @@ void ProjectController::openChosen(const QString& path) {
         if (IsReadOnlyProjectFile(path))
             status_.PrintErrorToStatusBar(Msg(MsgReadOnlyOpened));
         view_.FormResize();
-        prompter_.showReadSummary(int(ReadCount), int(AddedCount), int(MatchCount));
+        prompter_.showReadSummary(int(project_.ReadCount), int(project_.AddedCount),
+                                  int(project_.MatchCount));
         return;
     }
     // The project that was open before is still open and its workspace files are intact:
     // show it again, keeping its modified state.
-    if (!ProjectFilePath.isEmpty())
+    if (!project_.ProjectFilePath.isEmpty())
         showOpenProjectAgain();
 }
 
@@ -179,30 +182,30 @@ bool ProjectController::commentsWritten() {
     view_.FlushPendingComments();
     if (view_.CommentWriteError().isEmpty())
         return true;
-    boxes::error(prompter_, CommentsNotWrittenText());
+    boxes::error(prompter_, project_.CommentsNotWrittenText());
     return false;
 }
 
 void ProjectController::ActionSaveExecute() {
-    if (ProjectFilePath.isEmpty())
+    if (project_.ProjectFilePath.isEmpty())
         return;
     view_.FlushPendingComments();
     if (!commentsWritten())
         return; // the project stays modified; the comments stay in memory
-    if (!ConfirmRecoveredTarget(ProjectFilePath, prompter_))
+    if (!project_.ConfirmRecoveredTarget(project_.ProjectFilePath, prompter_))
         return; // the file stays as it is; Save As can put the recovered work elsewhere
-    if (IsReadOnlyProjectFile(ProjectFilePath)) {
+    if (IsReadOnlyProjectFile(project_.ProjectFilePath)) {
         // No retry can help: the box offers Save As instead.
         const QString text = GetLangMessage(QStringLiteral("ErrWriteFile")) + QLatin1Char('\n') +
-                             ProjectFilePath + QStringLiteral(": ") + Msg(MsgReadOnlyReason) +
+                             project_.ProjectFilePath + QStringLiteral(": ") + Msg(MsgReadOnlyReason) +
                              QLatin1Char('\n') + Msg(MsgOfferSaveAs);
         if (boxes::show(prompter_, text, {PromptButton::Yes, PromptButton::No}, PromptIcon::Warning,
                         PromptButton::Yes) == PromptButton::Yes)
             ActionSaveAsExecute();
         return;
     }
-    if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter_)) {
-        NewApplicationTitle();
+    if (const FileResult saved = project_.SaveProjectFile(project_.ProjectFilePath, prompter_)) {
+        project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgProjectSaved));
     } else {
         ShowWriteError(prompter_, saved);
@@ -210,20 +213,20 @@ void ProjectController::ActionSaveExecute() {
 }
 
 void ProjectController::ActionSaveAsExecute() {
-    if (ProjectFilePath.isEmpty())
+    if (project_.ProjectFilePath.isEmpty())
         return;
     if (!commentsWritten())
         return;
-    const QString oldName = ProjectNameOf(ProjectFilePath);
-    const QString chosen = askProjectName(prompter_, projectDialog(ProjectFilePath));
+    const QString oldName = ProjectNameOf(project_.ProjectFilePath);
+    const QString chosen = askProjectName(prompter_, projectDialog(project_.ProjectFilePath));
     if (chosen.isEmpty())
         return;
     // The project takes the new name only when its file was written: a failed save leaves it
     // under the name it had, so that Save does not aim at a file that cannot be written.
-    if (const FileResult saved = SaveProjectFile(chosen, prompter_)) {
-        ProjectFilePath = chosen;
+    if (const FileResult saved = project_.SaveProjectFile(chosen, prompter_)) {
+        project_.ProjectFilePath = chosen;
         view_.NewLastOpened(chosen);
-        const QString newName = NewApplicationTitle();
+        const QString newName = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgProjectWord) + oldName + Msg(MsgSavedAs) + newName +
                                     QLatin1Char('"'));
     } else {
@@ -232,42 +235,40 @@ void ProjectController::ActionSaveAsExecute() {
 }
 
 void ProjectController::ActionCloseExecute() {
-    const QString name = ProjectNameOf(ProjectFilePath);
-    if (AskSaveChanges(prompter_) == PromptButton::Cancel)
+    const QString name = ProjectNameOf(project_.ProjectFilePath);
+    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
         return;
-    CloseProjectFile();
+    project_.CloseProjectFile();
     status_.SetStatusBarGeneral(quotedTail(MsgProjectWord, name, MsgClosedTail));
-    NewApplicationTitle();
+    project_.NewApplicationTitle();
     view_.ResetCurrentResultRow();
     clearDisplay();
     view_.FormResize();
 }
 
 void ProjectController::ActionDeleteProjectExecute() {
-    if (ProjectFilePath.isEmpty())
+    if (project_.ProjectFilePath.isEmpty())
         return;
     if (boxes::question(prompter_, Msg(MsgDeleteQuestion), PromptIcon::Warning) != PromptButton::Yes)
         return;
-    const QString name = ProjectNameOf(ProjectFilePath);
-    const QString path = ProjectFilePath;
-    QString reason;
-    if (!DeleteProjectFile(&reason)) {
+    const QString name = ProjectNameOf(project_.ProjectFilePath);
+    const QString path = project_.ProjectFilePath;
+    if (const ProjectResult deleted = project_.DeleteProjectFile(); !deleted) {
         // Nothing was deleted: the project stays open as it was.
-        const QString text = Msg(MsgProjectNotDeleted).arg(QDir::toNativeSeparators(path), reason);
-        status_.PrintErrorToStatusBar(text);
-        boxes::error(prompter_, text);
+        status_.PrintErrorToStatusBar(deleted.message);
+        boxes::error(prompter_, deleted.message);
         return;
     }
     view_.DelLastOpened(path);
     status_.SetStatusBarGeneral(quotedTail(MsgProjectWord, name, MsgDeletedTail));
-    NewApplicationTitle();
+    project_.NewApplicationTitle();
     view_.ResetCurrentResultRow();
     clearDisplay();
     view_.FormResize();
 }
 
 bool ProjectController::FormCloseQuery() {
-    return AskSaveChanges(prompter_) != PromptButton::Cancel;
+    return project_.AskSaveChanges(prompter_) != PromptButton::Cancel;
 }
 
 bool ProjectController::CreateProjectForRead() {
@@ -289,11 +290,11 @@ bool ProjectController::CreateProjectForRead() {
         }
     }
     const QString path = MakeNewProjectName(folder);
-    const bool created = CreateProjectFile(path, prompter_, clock_);
+    const bool created = project_.CreateProjectFile(path, prompter_, clock_);
     if (created) {
         QFile::remove(path); // the project exists only in the workspace until Save As names it
         view_.ResetCurrentResultRow();
-        const QString name = NewApplicationTitle();
+        const QString name = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
     }
     clearDisplay();
@@ -301,14 +302,14 @@ bool ProjectController::CreateProjectForRead() {
 }
 
 bool ProjectController::RecoverCrashedProject() {
-    if (!WorkspaceDir.isEmpty() || !ProjectFilePath.isEmpty())
+    if (!project_.WorkspaceDir.isEmpty() || !project_.ProjectFilePath.isEmpty())
         return false;
     const QString base = WorkspaceBaseFolder();
     if (!PreparePrivateBase(base))
         return false;
     // The list is taken once; each workspace is claimed again (lock and state) only when the
     // user has answered, since another copy may have taken it over while the question was open.
-    for (const QString& folder : CrashedWorkspaces(base)) {
+    for (const QString& folder : CrashedWorkspaces(base, project_.WorkspaceDir)) {
         WorkspaceState state;
         if (!ReadWorkspaceState(folder, state))
             continue;
@@ -324,10 +325,10 @@ bool ProjectController::RecoverCrashedProject() {
             DiscardLeftBehindWorkspace(folder, state); // unless another copy has it now
             continue;
         }
-        if (!AdoptWorkspace(folder, &state))
+        if (!project_.AdoptWorkspace(folder, &state))
             continue;
         // The archive holds the whole records appended before the end; a torn last one is cut off.
-        QFile archive(ArchiveFile);
+        QFile archive(project_.ArchiveFile);
         if (!archive.exists()) {
             archive.open(QIODevice::WriteOnly);
             archive.close();
@@ -335,25 +336,25 @@ bool ProjectController::RecoverCrashedProject() {
         const qint64 whole = archive.size() / kResultRecordSize;
         if (archive.size() != whole * kResultRecordSize)
             archive.resize(whole * kResultRecordSize);
-        if (!QFileInfo::exists(CommentStoreFile)) {
-            QFile comment(CommentStoreFile);
+        if (!QFileInfo::exists(project_.CommentStoreFile)) {
+            QFile comment(project_.CommentStoreFile);
             comment.open(QIODevice::WriteOnly);
         }
-        InvalidateArchiveIndex();
-        ResetMergeCounters();
-        ProjectHeader = ProjectHeaderFromBytes(state.header.constData());
-        ProjectHeader.recordCount = uint32_t(whole);
-        ProjectFilePath = state.projectPath;
+        project_.InvalidateArchiveIndex();
+        project_.ResetMergeCounters();
+        project_.ProjectHeader = ProjectHeaderFromBytes(state.header.constData());
+        project_.ProjectHeader.recordCount = uint32_t(whole);
+        project_.ProjectFilePath = state.projectPath;
         view_.ClearUndoRedo();
         view_.ResetCurrentResultRow();
         clearDisplay();
         view_.FillMemoComment();
         view_.FillStringGridOS();
         view_.SelectFirstResult();
-        ProjectHeader.modified = 1;
+        project_.ProjectHeader.modified = 1;
         // Saving over a file another copy wrote after the crash is asked about first.
-        SetRecoveredTarget(ProjectFilePath, when);
-        const QString name = NewApplicationTitle();
+        project_.SetRecoveredTarget(project_.ProjectFilePath, when);
+        const QString name = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgRecovered) + name + QLatin1Char('"'));
         view_.FormResize();
         return true;

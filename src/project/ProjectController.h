@@ -8,14 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+class Project;
 class Prompter;
 class ProjectView;
 class StatusSink;
 
 class ProjectController {
 public:
-    // Installs `view` as the project window (SetProjectView) for the controller's lifetime.
-    ProjectController(Prompter& prompter, StatusSink& status, ProjectView& view,
+    // Installs `view` as the project's window (Project::SetProjectView) for the controller's lifetime.
+    ProjectController(Project& project, Prompter& prompter, StatusSink& status, ProjectView& view,
                       const Clock& clock = SystemClock::instance());
     ~ProjectController();
     ProjectController(const ProjectController&) = delete;
@@ -55,6 +56,7 @@ private:
     // Fills the memos and the grid again from the open project's files, keeping its modified state.
     void showOpenProjectAgain();
 
+    Project& project_;
     Prompter& prompter_;
     StatusSink& status_;
     ProjectView& view_;

@@ -1,5 +1,7 @@
 #include "project/ProjectFile.h"
 
+#include "project/Project.h"
+
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "lang/LangFiles.h"
@@ -18,9 +20,6 @@
 #include <cstring>
 #include <optional>
 
-QString ProjectFilePath;
-TProjectHeader ProjectHeader = NewProjectHeader();
-
 namespace boxes = project_boxes;
 
 namespace {
@@ -32,9 +31,11 @@ QString archivePathIn(const QString& workspace) {
     return joinPath(workspace, QLatin1String(kArchiveFileName));
 }
 
+} // namespace
+
 // The new workspace files have replaced only part of the previous project's files: that project
 // can no longer be saved, so it is closed (its file on disk stays as it is).
-void closeDamagedPrevious(Prompter& prompter) {
+void Project::closeDamagedPrevious() {
     if (!ProjectFilePath.isEmpty()) {
         ProjectFilePath.clear();
         projectView().ClearUndoRedo();
@@ -42,19 +43,15 @@ void closeDamagedPrevious(Prompter& prompter) {
         projectView().ClearMemos();
         projectView().ClearGrid();
     }
-    boxes::notice(prompter, Msg(MsgCantCreateTemp));
 }
 
-QString recoveredTarget;
-QDateTime recoveredCrash;
-
-void clearRecoveredTarget() {
-    recoveredTarget.clear();
-    recoveredCrash = QDateTime();
+void Project::clearRecoveredTarget() {
+    recoveredTarget_.clear();
+    recoveredCrash_ = QDateTime();
 }
 
 // The workspace files of a new project are now in place.
-void adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
+void Project::adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
     clearRecoveredTarget();
     InvalidateArchiveIndex();
     projectView().ClearUndoRedo();
@@ -63,8 +60,6 @@ void adoptWorkspaceFiles(const QString& path, const TProjectHeader& header) {
     ProjectHeader = header;
     ProjectFilePath = path;
 }
-
-} // namespace
 
 QString MakeNewProjectName(const QString& folder) {
     QString candidate;
@@ -89,7 +84,7 @@ QString ProjectNameOf(const QString& path) {
     return name;
 }
 
-bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
+bool Project::CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
     EnsureWorkspace(prompter, clock);
     if (WorkspaceDir.isEmpty()) {
         boxes::plain(prompter, Msg(MsgNoTempFolder));
@@ -114,7 +109,8 @@ bool CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clo
         return false;
     }
     if (!archive.commit()) {
-        closeDamagedPrevious(prompter);
+        closeDamagedPrevious();
+        boxes::notice(prompter, Msg(MsgCantCreateTemp));
         return false;
     }
     adoptWorkspaceFiles(path, header);
@@ -125,66 +121,74 @@ QString IgnoredBytesText(qint64 ignoredBytes) {
     return Msg(MsgIgnoredBytes).arg(ignoredBytes);
 }
 
-bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock, qint64* ignoredBytes) {
+bool Project::OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock,
+                              qint64* ignoredBytes) {
+    const ProjectResult opened = OpenProject(path, prompter, clock, ignoredBytes);
+    if (!opened)
+        ShowOpenFailure(prompter, opened);
+    return bool(opened);
+}
+
+void ShowOpenFailure(Prompter& prompter, const ProjectResult& result) {
+    // The design's boxes: the message alone, with the icon the design gives it.
+    if (result.message == Msg(MsgNoTempFolder))
+        boxes::plain(prompter, result.message);
+    else if (result.message == Msg(MsgProjectDamaged))
+        boxes::error(prompter, result.message);
+    else
+        boxes::notice(prompter, result.message);
+}
+
+ProjectResult Project::OpenProject(const QString& path, Prompter& prompter, const Clock& clock,
+                                   qint64* ignoredBytes) {
     if (ignoredBytes)
         *ignoredBytes = 0;
     EnsureWorkspace(prompter, clock);
-    if (WorkspaceDir.isEmpty()) {
-        boxes::plain(prompter, Msg(MsgNoTempFolder));
-        return false;
-    }
+    if (WorkspaceDir.isEmpty())
+        return ProjectResult::notWritten(Msg(MsgNoTempFolder), WorkspaceBaseFolder(), QString());
     QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        boxes::notice(prompter, Msg(MsgCantOpenProject));
-        return false;
-    }
+    if (!source.open(QIODevice::ReadOnly))
+        return ProjectResult::notRead(Msg(MsgCantOpenProject), path, source.errorString());
     const qint64 fileSize = source.size();
     char head[kProjectHeaderSize];
-    if (fileSize < kProjectHeaderSize || source.read(head, kProjectHeaderSize) != kProjectHeaderSize) {
-        boxes::error(prompter, Msg(MsgProjectDamaged));
-        return false;
-    }
+    if (fileSize < kProjectHeaderSize || source.read(head, kProjectHeaderSize) != kProjectHeaderSize)
+        return ProjectResult::notRead(Msg(MsgProjectDamaged), path, Msg(MsgProjectCutOff));
     TProjectHeader header = ProjectHeaderFromBytes(head);
     // Claimed block sizes are checked against what the file holds before anything is copied.
     const quint64 remaining = quint64(fileSize - kProjectHeaderSize);
     const quint64 commentBytes = header.commentLength;
     const quint64 archiveBytes = quint64(header.recordCount) * kResultRecordSize;
-    if (!LooksLikeProject(header) && !ProjectBlocksFit(header, fileSize)) {
-        boxes::error(prompter, Msg(MsgProjectDamaged));
-        return false;
-    }
+    if (!LooksLikeProject(header) && !ProjectBlocksFit(header, fileSize))
+        return ProjectResult::notRead(Msg(MsgProjectDamaged), path, Msg(MsgNotAProject));
+
+    // A block that could not be copied: the workspace file's reason when it was the one that
+    // failed, else the project file's.
+    const auto notCopied = [&](const SafeFile& target, quint64 bytes, quint64 left) {
+        if (!target.result())
+            return ProjectResult::notWritten(Msg(MsgCantCopyProject), target.result());
+        if (bytes > left)
+            return ProjectResult::notRead(Msg(MsgCantCopyProject), path, Msg(MsgProjectCutOff));
+        return ProjectResult::notRead(Msg(MsgCantCopyProject), path, source.errorString());
+    };
 
     // The blocks go to new files beside the workspace files; those are replaced only when both
     // blocks were copied completely.
     SafeFile comment(commentPathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
-    if (!comment.open(QIODevice::WriteOnly)) {
-        boxes::notice(prompter, Msg(MsgCantCreateTemp));
-        return false;
-    }
+    if (!comment.open(QIODevice::WriteOnly))
+        return ProjectResult::notWritten(Msg(MsgCantCreateTemp), comment.result());
     if (commentBytes != 0 &&
-        (commentBytes > remaining || !CopyFileBytes(&comment, &source, qint64(commentBytes)))) {
-        boxes::notice(prompter, Msg(MsgCantCopyProject));
-        return false;
-    }
+        (commentBytes > remaining || !CopyFileBytes(&comment, &source, qint64(commentBytes))))
+        return notCopied(comment, commentBytes, remaining);
     SafeFile archive(archivePathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
-    if (!archive.open(QIODevice::WriteOnly)) {
-        boxes::notice(prompter, Msg(MsgCantCreateTemp));
-        return false;
-    }
-    if (archiveBytes != 0 && (archiveBytes > remaining - commentBytes ||
-                              !CopyFileBytes(&archive, &source, qint64(archiveBytes)))) {
-        boxes::notice(prompter, Msg(MsgCantCopyProject));
-        return false;
-    }
+    if (!archive.open(QIODevice::WriteOnly))
+        return ProjectResult::notWritten(Msg(MsgCantCreateTemp), archive.result());
+    if (archiveBytes != 0 &&
+        (archiveBytes > remaining - commentBytes || !CopyFileBytes(&archive, &source, qint64(archiveBytes))))
+        return notCopied(archive, archiveBytes, remaining - commentBytes);
     source.close();
-    if (!comment.commit()) {
-        boxes::notice(prompter, Msg(MsgCantCreateTemp));
-        return false;
-    }
-    if (!archive.commit()) {
-        closeDamagedPrevious(prompter);
-        return false;
-    }
+    // Both in place or neither: a failure leaves the project that was open whole.
+    if (const FileResult committed = CommitTogether({&comment, &archive}); !committed)
+        return ProjectResult::notWritten(Msg(MsgCantCreateTemp), committed);
     adoptWorkspaceFiles(path, header);
     PrimeArchiveIndex();
     if (ignoredBytes)
@@ -193,7 +197,7 @@ bool OpenProjectFile(const QString& path, Prompter& prompter, const Clock& clock
     projectView().FillStringGridOS();
     projectView().SelectFirstResult();
     ProjectHeader.modified = 0;
-    return true;
+    return ProjectResult::done();
 }
 
 bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString& commentFile,
@@ -220,7 +224,7 @@ bool IsReadOnlyProjectFile(const QString& path) {
     return !(info.permissions() & anyWriteBit) || !info.isWritable();
 }
 
-FileResult SaveProjectFile(const QString& path, Prompter& prompter) {
+FileResult Project::SaveProjectFile(const QString& path, Prompter& prompter) {
     // The safe writer would replace a read-only file (the folder allows it): the file's owner
     // made it read-only, so it stays as it is.
     if (IsReadOnlyProjectFile(path))
@@ -269,16 +273,16 @@ void ShowWriteError(Prompter& prompter, const FileResult& result) {
     boxes::error(prompter, text);
 }
 
-void SetRecoveredTarget(const QString& path, const QDateTime& crashed) {
-    recoveredTarget = path;
-    recoveredCrash = crashed;
+void Project::SetRecoveredTarget(const QString& path, const QDateTime& crashed) {
+    recoveredTarget_ = path;
+    recoveredCrash_ = crashed;
 }
 
-bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
-    if (recoveredTarget.isEmpty() || path != recoveredTarget)
+bool Project::ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
+    if (recoveredTarget_.isEmpty() || path != recoveredTarget_)
         return true;
     const QFileInfo file(path);
-    if (!file.exists() || file.lastModified() <= recoveredCrash)
+    if (!file.exists() || file.lastModified() <= recoveredCrash_)
         return true;
     const QString text = Msg(MsgRecoveredTargetChanged)
                              .arg(QDir::toNativeSeparators(path),
@@ -290,7 +294,7 @@ bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
     return true;
 }
 
-PromptButton AskSaveChanges(Prompter& prompter) {
+PromptButton Project::AskSaveChanges(Prompter& prompter) {
     if (ProjectFilePath.isEmpty() || ProjectHeader.modified == 0)
         return PromptButton::No;
     projectView().FlushPendingComments();
@@ -312,47 +316,46 @@ PromptButton AskSaveChanges(Prompter& prompter) {
     return answer;
 }
 
-QString CommentsNotWrittenText() {
+QString Project::CommentsNotWrittenText() const {
     return GetLangMessage(QStringLiteral("ErrWriteFile")) + QLatin1Char('\n') +
            QDir::toNativeSeparators(CommentStoreFile) + QStringLiteral(": ") +
            projectView().CommentWriteError();
 }
 
-void CloseProjectFile() {
+void Project::CloseProjectFile() {
     clearRecoveredTarget();
     ProjectFilePath.clear();
     projectView().ClearUndoRedo();
 }
 
-bool DeleteProjectFile(QString* error) {
+ProjectResult Project::DeleteProjectFile() {
     // A project made by a read lives only in the workspace until it is named: no file to remove.
     if (!ProjectFilePath.isEmpty()) {
-        if (const FileResult removed = RemoveFile(ProjectFilePath); !removed) {
-            if (error)
-                *error = removed.reason;
-            return false;
-        }
+        if (const FileResult removed = RemoveFile(ProjectFilePath); !removed)
+            return ProjectResult::notWritten(
+                Msg(MsgProjectNotDeleted).arg(QDir::toNativeSeparators(removed.path), removed.reason),
+                removed);
     }
     clearRecoveredTarget();
     ClearWorkspaceFiles();
     InvalidateArchiveIndex();
     ProjectFilePath.clear();
-    return true;
+    return ProjectResult::done();
 }
 
-bool RaiseModifiedFlag() {
+bool Project::RaiseModifiedFlag() {
     if (ProjectHeader.modified == 1)
         return false;
     ProjectHeader.modified = 1;
     return true;
 }
 
-void MarkModified() {
+void Project::MarkModified() {
     if (RaiseModifiedFlag())
         NewApplicationTitle();
 }
 
-QString NewApplicationTitle() {
+QString Project::NewApplicationTitle() {
     const QString title = GetLangMessage(QStringLiteral("Title"));
     const QString name = ProjectNameOf(ProjectFilePath);
     QString caption = title;

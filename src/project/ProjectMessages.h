@@ -127,3 +127,13 @@ inline constexpr MsgPair MsgStateOnShowNotKept{
 inline constexpr MsgPair MsgDamagedRecordsKept{
     "Поврежденных записей в архиве проекта: %1. Они сохраняются в проекте, но не показываются",
     "Damaged records in the project's archive: %1. They are kept in the project but not shown"};
+
+// Why a file given to the merge is not taken (the reason after the file name).
+inline constexpr MsgPair MsgNotAProject{"файл не является проектом", "the file is not a project"};
+inline constexpr MsgPair MsgProjectCutOff{"файл короче, чем указано в его заголовке",
+                                          "the file is shorter than its header says"};
+inline constexpr MsgPair MsgNoProjectOpen{"проект не открыт", "no project is open"};
+// File menu: other project files merged into the open one.
+inline constexpr MsgPair MsgMergeProject{"Объединить с проектом…", "Merge project…"};
+inline constexpr MsgPair MsgMergeNeedsProject{"Откройте или создайте проект, в который войдут результаты",
+                                              "Open or create the project that is to take the results"};

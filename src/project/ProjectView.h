@@ -50,8 +50,3 @@ public:
     virtual void ClearUndoRedo() {}
     virtual void MarkHistoryModified() {}
 };
-
-// The view that project storage talks to: the installed one, or one that does nothing.
-ProjectView& projectView();
-// Installs the view (nullptr: none). The project controller installs its view while it lives.
-void SetProjectView(ProjectView* view);

@@ -1,5 +1,8 @@
 #include "project/ResultArchive.h"
 
+#include "project/ArchiveIndex.h"
+#include "project/Project.h"
+
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/Prompter.h"
@@ -21,144 +24,22 @@
 #include <mutex>
 #include <vector>
 
-uint32_t ReadCount = 0;
-uint32_t AddedCount = 0;
-uint32_t MatchCount = 0;
-
-namespace {
-QString storeError; // the merge's thread, then the main thread after the read
-std::mutex appendMutex;
-} // namespace
-
-std::unique_lock<std::mutex> HoldArchiveAppends() {
-    return std::unique_lock(appendMutex);
+std::unique_lock<std::mutex> Project::HoldArchiveAppends() {
+    return std::unique_lock(appendMutex_);
 }
 
-void ResetMergeCounters() {
+void Project::ResetMergeCounters() {
     ReadCount = 0;
     AddedCount = 0;
     MatchCount = 0;
-    storeError.clear();
+    storeError_.clear();
 }
 
-QString MergeStoreError() {
-    return storeError;
+QString Project::MergeStoreError() const {
+    return storeError_;
 }
 
 namespace {
-
-using RecordBytes = std::array<unsigned char, kResultRecordSize>;
-
-RecordBytes bytesOf(const ResultRecord& record) {
-    RecordBytes bytes;
-    std::memcpy(bytes.data(), &record, bytes.size());
-    return bytes;
-}
-
-// A set of 56-byte records held as one block of bytes and an open-addressing table of their
-// positions: built from a large archive in one pass without an allocation per record.
-class RecordSet {
-public:
-    void clear() {
-        bytes_.clear();
-        slots_.assign(16, 0);
-        count_ = 0;
-    }
-    void reserve(size_t count) {
-        bytes_.reserve(count * kResultRecordSize);
-        size_t capacity = 16;
-        while (capacity < count * 2)
-            capacity *= 2;
-        if (capacity > slots_.size())
-            rehash(capacity);
-    }
-    bool contains(const unsigned char* record) const { return slots_[find(record)] != 0; }
-    void insert(const unsigned char* record) {
-        size_t slot = find(record);
-        if (slots_[slot] != 0)
-            return;
-        if ((count_ + 1) * 2 > slots_.size()) {
-            rehash(slots_.size() * 2);
-            slot = find(record);
-        }
-        bytes_.insert(bytes_.end(), record, record + kResultRecordSize);
-        slots_[slot] = uint32_t(++count_);
-    }
-
-private:
-    static size_t hashOf(const unsigned char* record) { return qHashBits(record, kResultRecordSize); }
-    const unsigned char* at(uint32_t slotValue) const {
-        return bytes_.data() + size_t(slotValue - 1) * kResultRecordSize;
-    }
-    // The slot holding the record, or the empty slot where it would go.
-    size_t find(const unsigned char* record) const {
-        const size_t mask = slots_.size() - 1;
-        for (size_t slot = hashOf(record) & mask;; slot = (slot + 1) & mask) {
-            const uint32_t value = slots_[slot];
-            if (value == 0 || std::memcmp(at(value), record, kResultRecordSize) == 0)
-                return slot;
-        }
-    }
-    void rehash(size_t capacity) {
-        slots_.assign(capacity, 0);
-        const size_t mask = capacity - 1;
-        for (uint32_t i = 1; i <= count_; ++i) {
-            size_t slot = hashOf(at(i)) & mask;
-            while (slots_[slot] != 0)
-                slot = (slot + 1) & mask;
-            slots_[slot] = i;
-        }
-    }
-
-    std::vector<unsigned char> bytes_;
-    std::vector<uint32_t> slots_ = std::vector<uint32_t>(16, 0); // record number + 1; 0 empty
-    uint32_t count_ = 0;
-};
-
-// The records of the archive as a set, valid for the file of the noted path, size and time.
-// Every append checks them, so a merge never scans the archive again.
-struct ArchiveIndex {
-    std::mutex mutex;
-    bool valid = false;
-    QString path;
-    qint64 size = -1;
-    QDateTime modified;
-    RecordSet records;
-
-    bool matches(const QString& p, qint64 s, const QDateTime& m) const {
-        return valid && path == p && size == s && modified == m;
-    }
-
-    // Reads the archive record by record up to the first short read.
-    void rebuild(QFile& file, const QString& p, qint64 s, const QDateTime& m) {
-        records.clear();
-        valid = false;
-        const QByteArray all = file.readAll();
-        const qsizetype whole = all.size() / kResultRecordSize;
-        records.reserve(size_t(whole));
-        const auto* data = reinterpret_cast<const unsigned char*>(all.constData());
-        for (qsizetype i = 0; i < whole; ++i)
-            records.insert(data + i * kResultRecordSize);
-        path = p;
-        size = s;
-        modified = m;
-        valid = true;
-    }
-};
-
-ArchiveIndex& archiveIndex() {
-    static ArchiveIndex index;
-    return index;
-}
-
-class DirectSink final : public ArchiveMergeSink {
-public:
-    void recordAdded(const ResultRecord& record) override { projectView().StringGridOSAddLine(record); }
-    void recordAppended(const ResultRecord& record, int archiveIndex) override {
-        projectView().StringGridOSAddArchiveLine(record, archiveIndex);
-    }
-    void projectModified() override { NewApplicationTitle(); }
-};
 
 QString quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
@@ -206,57 +87,49 @@ int replaceArchive(QFile& source, QFile& target, Prompter& prompter) {
             return ArchiveRewriteCancelled;
         }
     }
-    InvalidateArchiveIndex();
     return ArchiveRewriteDone;
 }
 
 } // namespace
 
-ArchiveMergeSink& DirectMergeSink() {
-    static DirectSink sink;
-    return sink;
-}
-
-void InvalidateArchiveIndex() {
-    ArchiveIndex& index = archiveIndex();
+void Project::InvalidateArchiveIndex() {
+    ArchiveIndex& index = *index_;
     std::lock_guard guard(index.mutex);
     index.valid = false;
     index.records.clear();
 }
 
-void PrimeArchiveIndex() {
-    std::lock_guard appending(appendMutex);
+void Project::PrimeArchiveIndex() {
+    std::lock_guard appending(appendMutex_);
     QFile file(ArchiveFile);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    ArchiveIndex& index = archiveIndex();
+    ArchiveIndex& index = *index_;
     std::lock_guard guard(index.mutex);
     index.rebuild(file, ArchiveFile, file.size(), file.fileTime(QFileDevice::FileModificationTime));
 }
 
-bool MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink) {
+bool Project::MergeDeviceRecord(const ResultRecord& record, ArchiveMergeSink& sink) {
     if (!RecordIsValid(record))
         return true;
     return AppendIfNew(record, sink);
 }
 
-namespace {
-bool storeFailed(const QString& reason) {
-    storeError = reason;
+bool Project::storeFailed(const QString& reason) {
+    storeError_ = reason;
     return false;
 }
-} // namespace
 
-bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
+bool Project::AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
     const QString path = ArchiveFile;
     if (WorkspaceFileReleased(path))
         return storeFailed(QStringLiteral("workspace removed")); // its name may belong to another copy
-    const RecordBytes bytes = bytesOf(record);
-    ArchiveIndex& index = archiveIndex();
+    const archive_index::RecordBytes bytes = archive_index::bytesOf(record);
+    ArchiveIndex& index = *index_;
 
     // One handle for the look-up and the append. A record is counted only once it is known to
     // be in the archive (matched or written); otherwise the read stops as failed.
-    std::unique_lock appending(appendMutex);
+    std::unique_lock appending(appendMutex_);
     QFile file(path);
     const bool writable = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     if (!writable && !file.open(QIODevice::ReadOnly))
@@ -315,7 +188,85 @@ bool AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
     return true;
 }
 
-int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompter) {
+bool Project::MergeRecords(const QList<ResultRecord>& records, ArchiveMergeSink& sink) {
+    const QString path = ArchiveFile;
+    if (WorkspaceFileReleased(path))
+        return storeFailed(QStringLiteral("workspace removed"));
+    ArchiveIndex& index = *index_;
+    std::unique_lock appending(appendMutex_);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return storeFailed(file.errorString());
+    const qint64 size = file.size();
+    if (size % kResultRecordSize != 0) {
+        // A torn tail: the record-by-record path knows how to live with it.
+        file.close();
+        appending.unlock();
+        for (const ResultRecord& record : records)
+            if (!MergeDeviceRecord(record, sink))
+                return false;
+        return true;
+    }
+    QByteArray fresh;
+    QList<ResultRecord> appended;
+    uint32_t matched = 0;
+    {
+        std::lock_guard guard(index.mutex);
+        const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+        if (!index.matches(path, size, modified))
+            index.rebuild(file, path, size, modified);
+        for (const ResultRecord& record : records) {
+            if (!RecordIsValid(record))
+                continue;
+            const archive_index::RecordBytes bytes = archive_index::bytesOf(record);
+            if (index.records.contains(bytes.data())) {
+                ++matched;
+                continue;
+            }
+            index.records.insert(bytes.data());
+            fresh.append(reinterpret_cast<const char*>(bytes.data()), kResultRecordSize);
+            appended.append(record);
+        }
+        index.valid = false; // until the write is known to have succeeded
+    }
+    qint64 written = 0;
+    if (!fresh.isEmpty() && file.seek(size)) {
+        while (written < fresh.size()) {
+            const qint64 step = file.write(fresh.constData() + written, fresh.size() - written);
+            if (step <= 0)
+                break;
+            written += step;
+        }
+    }
+    if (written != fresh.size()) {
+        const QString reason = file.errorString();
+        file.resize(size);
+        file.close();
+        InvalidateArchiveIndex();
+        return storeFailed(reason);
+    }
+    const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+    file.close();
+    {
+        std::lock_guard guard(index.mutex);
+        index.valid = true;
+        index.size = size + fresh.size();
+        index.modified = modified;
+    }
+    const int first = int(size / kResultRecordSize);
+    ProjectHeader.recordCount = uint32_t(first + appended.size());
+    appending.unlock();
+    ReadCount += matched + uint32_t(appended.size());
+    MatchCount += matched;
+    AddedCount += uint32_t(appended.size());
+    for (qsizetype i = 0; i < appended.size(); ++i)
+        sink.recordAppended(appended[i], first + int(i));
+    if (!appended.isEmpty() && RaiseModifiedFlag())
+        sink.projectModified();
+    return true;
+}
+
+int Project::DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompter) {
     if (path != ArchiveFile)
         return ArchiveNotWorkspace;
     if (first < 1 || last < first || last > qint64(ProjectHeader.recordCount))
@@ -326,7 +277,7 @@ int DeleteArchiveRows(const QString& path, int first, int last, Prompter& prompt
     return DeleteArchiveRecords(path, places, prompter);
 }
 
-int DeleteArchiveRecords(const QString& path, const QList<int>& places, Prompter& prompter) {
+int Project::DeleteArchiveRecords(const QString& path, const QList<int>& places, Prompter& prompter) {
     if (path != ArchiveFile)
         return ArchiveNotWorkspace;
     const qint64 count = ProjectHeader.recordCount;
@@ -360,12 +311,13 @@ int DeleteArchiveRecords(const QString& path, const QList<int>& places, Prompter
     }
     if (const int code = replaceArchive(source, target, prompter); code != ArchiveRewriteDone)
         return code;
+    InvalidateArchiveIndex();
     ProjectHeader.recordCount -= uint32_t(removedCount);
     MarkModified();
     return ArchiveRewriteDone;
 }
 
-int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompter& prompter) {
+int Project::ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompter& prompter) {
     if (path != ArchiveFile)
         return ArchiveNotWorkspace;
     if (n < 0 || n > indices.size())
@@ -389,11 +341,13 @@ int ReorderArchive(const QString& path, const QList<int>& indices, int n, Prompt
         return abandonRewrite(source, target, ArchiveWriteFailed);
     if (const int code = replaceArchive(source, target, prompter); code != ArchiveRewriteDone)
         return code;
+    InvalidateArchiveIndex();
     MarkModified();
     return ArchiveRewriteDone;
 }
 
-QString ArchiveRewriteFailureText(int result, const QString& notDone, const QString& cancelled) {
+QString Project::ArchiveRewriteFailureText(int result, const QString& notDone,
+                                           const QString& cancelled) const {
     const QString temp = ArchiveFile + QLatin1String(kArchiveTempSuffix);
     if (result == ArchiveRewriteCancelled && !QFile::exists(ArchiveFile) && QFile::exists(temp))
         return Msg(MsgArchiveLeftInTemp).arg(QDir::toNativeSeparators(temp));
@@ -407,7 +361,7 @@ QString ResultKey(const ResultRecord& record) {
            QStringLiteral("%1").arg(unsigned(record.number), 6, 10, QLatin1Char('0'));
 }
 
-QString ResultCommentKey(const QString& path, int index) {
+QString Project::ResultCommentKey(const QString& path, int index) const {
     if (path != ArchiveFile || index < 0)
         return {};
     QFile file(path);

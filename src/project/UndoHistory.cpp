@@ -1,5 +1,7 @@
 #include "project/UndoHistory.h"
 
+#include "project/Project.h"
+
 #include "core/SafeFile.h"
 
 #include "core/Messages.h"
@@ -37,6 +39,11 @@ constexpr CaptionPairs kDeleteCaptions{{"Удаление строк отмен�
                                        {"Удаление строк восстановлено", "Delete lines restored"},
                                        {"Отмена удаления строк", "Undo deleting rows"},
                                        {"Восстановление удаления строк", "Redo delete rows"}};
+constexpr CaptionPairs kMergeCaptions{
+    {"Объединение с проектом отменено", "Merging with a project undone"},
+    {"Объединение с проектом восстановлено", "Merging with a project restored"},
+    {"Отмена объединения с проектом", "Undo merging with a project"},
+    {"Восстановление объединения с проектом", "Redo merging with a project"}};
 
 // A new version of a workspace file, written completely beside the old one and put in its place
 // by a rename. Workspace files do not outlive the run, so unlike a project file they are not
@@ -68,21 +75,21 @@ private:
     SafeFile file_;
 };
 
-QString seriesFile(const char* series, int index) {
-    return joinPath(WorkspaceDir,
+QString seriesFile(const QString& workspace, const char* series, int index) {
+    return joinPath(workspace,
                     QLatin1String(series) + QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0')));
 }
 
 // Failed renames and deletions are ignored: a missing step only shortens the history.
-void shiftUp(const char* series, int from) {
-    QFile::remove(seriesFile(series, UndoHistory::kMaxSteps));
+void shiftUp(const QString& workspace, const char* series, int from) {
+    QFile::remove(seriesFile(workspace, series, UndoHistory::kMaxSteps));
     for (int i = UndoHistory::kMaxSteps - 1; i >= from; --i)
-        QFile::rename(seriesFile(series, i), seriesFile(series, i + 1));
+        QFile::rename(seriesFile(workspace, series, i), seriesFile(workspace, series, i + 1));
 }
 
-void shiftDown(const char* series) {
+void shiftDown(const QString& workspace, const char* series) {
     for (int i = 2; i <= UndoHistory::kMaxSteps; ++i)
-        QFile::rename(seriesFile(series, i), seriesFile(series, i - 1));
+        QFile::rename(seriesFile(workspace, series, i), seriesFile(workspace, series, i - 1));
 }
 
 // The whole file, or an empty array for a file that does not exist. False when it exists but
@@ -103,19 +110,19 @@ bool readWhole(const QString& path, QByteArray& out) {
 // Replaces the comment file and the archive. Both new files are written completely beside the
 // old ones before either is put in place; should the second replacement fail, the first file
 // gets its old bytes back.
-bool replaceWorkspaceFiles(const QByteArray& comment, const QByteArray& archive) {
-    if (CommentStoreFile.isEmpty() || ArchiveFile.isEmpty())
+bool replaceWorkspaceFiles(const Project& project_, const QByteArray& comment, const QByteArray& archive) {
+    if (project_.CommentStoreFile.isEmpty() || project_.ArchiveFile.isEmpty())
         return false;
     QByteArray oldComment;
-    if (!readWhole(CommentStoreFile, oldComment))
+    if (!readWhole(project_.CommentStoreFile, oldComment))
         return false;
-    StagedFile newComment(CommentStoreFile);
-    StagedFile newArchive(ArchiveFile);
+    StagedFile newComment(project_.CommentStoreFile);
+    StagedFile newArchive(project_.ArchiveFile);
     if (!newComment.write(comment) || !newArchive.write(archive) || !newComment.commit())
         return false;
     if (newArchive.commit())
         return true;
-    StagedFile back(CommentStoreFile);
+    StagedFile back(project_.CommentStoreFile);
     if (back.write(oldComment))
         back.commit();
     return false;
@@ -141,21 +148,22 @@ private:
 } // namespace
 
 UndoCaptions UndoCaptionsFor(UndoOperation operation) {
-    const CaptionPairs& pairs = operation == UndoOperation::Read   ? kReadCaptions
-                                : operation == UndoOperation::Sort ? kSortCaptions
-                                                                   : kDeleteCaptions;
+    const CaptionPairs& pairs = operation == UndoOperation::Read    ? kReadCaptions
+                                : operation == UndoOperation::Sort  ? kSortCaptions
+                                : operation == UndoOperation::Merge ? kMergeCaptions
+                                                                    : kDeleteCaptions;
     return {Msg(pairs.undoStatus), Msg(pairs.redoStatus), Msg(pairs.undoHint), Msg(pairs.redoHint)};
 }
 
-UndoHistory::UndoHistory(UndoView& view, Prompter& prompter, StatusSink& status)
-    : view_(view), prompter_(prompter), status_(status) {}
+UndoHistory::UndoHistory(Project& project, UndoView& view, Prompter& prompter, StatusSink& status)
+    : project_(project), view_(view), prompter_(prompter), status_(status) {}
 
-QString UndoHistory::UndoFile(int index) {
-    return seriesFile("Undo", index);
+QString UndoHistory::UndoFile(int index) const {
+    return seriesFile(project_.WorkspaceDir, "Undo", index);
 }
 
-QString UndoHistory::RedoFile(int index) {
-    return seriesFile("Redo", index);
+QString UndoHistory::RedoFile(int index) const {
+    return seriesFile(project_.WorkspaceDir, "Redo", index);
 }
 
 bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& captions, QString* error) const {
@@ -164,11 +172,12 @@ bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& caption
             *error = reason;
         return false;
     };
-    if (WorkspaceDir.isEmpty() || ArchiveFile.isEmpty())
+    if (project_.WorkspaceDir.isEmpty() || project_.ArchiveFile.isEmpty())
         return failed(QStringLiteral("no workspace"));
     Snapshot snapshot;
-    snapshot.header = ProjectHeader;
-    if (!readWhole(CommentStoreFile, snapshot.comment) || !readWhole(ArchiveFile, snapshot.archive))
+    snapshot.header = project_.ProjectHeader;
+    if (!readWhole(project_.CommentStoreFile, snapshot.comment) ||
+        !readWhole(project_.ArchiveFile, snapshot.archive))
         return failed(QStringLiteral("the project's files cannot be read"));
     snapshot.selection = view_.CurrentSelection();
     snapshot.resultsPage = view_.ResultsPageShown();
@@ -181,12 +190,12 @@ bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& caption
 
 void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
     const StepRunning running(running_);
-    if (!running || WorkspaceDir.isEmpty())
+    if (!running || project_.WorkspaceDir.isEmpty())
         return;
     view_.FlushPendingComments();
     for (int i = 0; i <= kMaxSteps; ++i)
         QFile::remove(RedoFile(i));
-    shiftUp("Undo", 1);
+    shiftUp(project_.WorkspaceDir, "Undo", 1);
     QString reason;
     const bool kept = WriteSnapshot(UndoFile(1), captions, &reason);
     view_.SetRedoEnabled(false);
@@ -210,12 +219,12 @@ void UndoHistory::refuse() {
 }
 
 bool UndoHistory::restore(const Snapshot& snapshot) {
-    if (!replaceWorkspaceFiles(snapshot.comment, snapshot.archive)) {
+    if (!replaceWorkspaceFiles(project_, snapshot.comment, snapshot.archive)) {
         refuse();
         return false;
     }
-    ProjectHeader = snapshot.header; // the modified flag travels with the state
-    InvalidateArchiveIndex();
+    project_.ProjectHeader = snapshot.header; // the modified flag travels with the state
+    project_.InvalidateArchiveIndex();
     return true;
 }
 
@@ -243,7 +252,7 @@ bool UndoHistory::UndoStep() {
     const StepRunning running(running_);
     if (!running)
         return false;
-    if (WorkspaceDir.isEmpty() || !QFile::exists(UndoFile(1))) {
+    if (project_.WorkspaceDir.isEmpty() || !QFile::exists(UndoFile(1))) {
         view_.SetUndoEnabled(false);
         return false;
     }
@@ -258,9 +267,9 @@ bool UndoHistory::UndoStep() {
         return false;
     // The snapshots are renamed before anything is shown, so that the files always describe the
     // state the workspace holds.
-    shiftUp("Redo", 0);
+    shiftUp(project_.WorkspaceDir, "Redo", 0);
     QFile::rename(UndoFile(1), RedoFile(0));
-    shiftDown("Undo");
+    shiftDown(project_.WorkspaceDir, "Undo");
     view_.SetUndoEnabled(QFile::exists(UndoFile(1)));
     view_.SetRedoEnabled(true);
 
@@ -275,7 +284,7 @@ bool UndoHistory::RedoStep() {
     const StepRunning running(running_);
     if (!running)
         return false;
-    if (WorkspaceDir.isEmpty() || !QFile::exists(RedoFile(1))) {
+    if (project_.WorkspaceDir.isEmpty() || !QFile::exists(RedoFile(1))) {
         view_.SetRedoEnabled(false);
         return false;
     }
@@ -293,10 +302,10 @@ bool UndoHistory::RedoStep() {
     if (!keepStateOnShow() || !restore(snapshot))
         return false;
 
-    shiftUp("Undo", 1);
+    shiftUp(project_.WorkspaceDir, "Undo", 1);
     QFile::rename(RedoFile(0), UndoFile(1));
     QFile::rename(RedoFile(1), RedoFile(0));
-    shiftDown("Redo");
+    shiftDown(project_.WorkspaceDir, "Redo");
 
     view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
     view_.SetRedoEnabled(QFile::exists(RedoFile(1)));
@@ -311,22 +320,22 @@ bool UndoHistory::RedoStep() {
 
 QString UndoHistory::UndoHintText() const {
     UndoCaptions captions;
-    if (!WorkspaceDir.isEmpty() && ReadSnapshotCaptions(UndoFile(1), captions) == SnapshotStatus::Ok &&
-        !captions.undoHint.isEmpty())
+    if (!project_.WorkspaceDir.isEmpty() &&
+        ReadSnapshotCaptions(UndoFile(1), captions) == SnapshotStatus::Ok && !captions.undoHint.isEmpty())
         return captions.undoHint;
     return GetLangMessage(QStringLiteral("Undo"));
 }
 
 QString UndoHistory::RedoHintText() const {
     UndoCaptions captions;
-    if (!WorkspaceDir.isEmpty() && ReadSnapshotCaptions(RedoFile(0), captions) == SnapshotStatus::Ok &&
-        !captions.redoHint.isEmpty())
+    if (!project_.WorkspaceDir.isEmpty() &&
+        ReadSnapshotCaptions(RedoFile(0), captions) == SnapshotStatus::Ok && !captions.redoHint.isEmpty())
         return captions.redoHint;
     return GetLangMessage(QStringLiteral("Redo"));
 }
 
 void UndoHistory::ClearUndoRedo() {
-    if (!WorkspaceDir.isEmpty()) {
+    if (!project_.WorkspaceDir.isEmpty()) {
         for (int i = 0; i <= kMaxSteps; ++i) {
             if (i > 0)
                 QFile::remove(UndoFile(i));
@@ -338,7 +347,7 @@ void UndoHistory::ClearUndoRedo() {
 }
 
 void UndoHistory::MarkHistoryModified() {
-    if (WorkspaceDir.isEmpty())
+    if (project_.WorkspaceDir.isEmpty())
         return;
     for (int i = 1; i <= kMaxSteps; ++i) {
         SetSnapshotModifiedFlag(UndoFile(i), true);

@@ -1,5 +1,6 @@
 #pragma once
-// Undo and redo of the bulk operations (reading from the instrument, sorting, deleting rows):
+// Undo and redo of the bulk operations (reading from the instrument, sorting, deleting rows,
+// merging other projects):
 // before each of them the whole project is copied into a snapshot file in the workspace, so
 // that the user can step back up to ten operations and forward again.
 //
@@ -15,10 +16,11 @@
 
 #include <QString>
 
+class Project;
 class Prompter;
 class StatusSink;
 
-enum class UndoOperation { Read, Sort, Delete };
+enum class UndoOperation { Read, Sort, Delete, Merge };
 
 // The four captions of an operation in the current language (LanguageIndex).
 UndoCaptions UndoCaptionsFor(UndoOperation operation);
@@ -46,14 +48,14 @@ public:
 
 class UndoHistory {
 public:
-    UndoHistory(UndoView& view, Prompter& prompter, StatusSink& status);
+    UndoHistory(Project& project, UndoView& view, Prompter& prompter, StatusSink& status);
     UndoHistory(const UndoHistory&) = delete;
     UndoHistory& operator=(const UndoHistory&) = delete;
 
     static constexpr int kMaxSteps = 10;
     // WorkspaceDir + "/Undo" + two digits, WorkspaceDir + "/Redo" + two digits.
-    static QString UndoFile(int index);
-    static QString RedoFile(int index);
+    QString UndoFile(int index) const;
+    QString RedoFile(int index) const;
 
     // Before a bulk operation changes anything: empties the redo side and takes a snapshot of
     // the state on show as Undo01 (the oldest step beyond ten is dropped). Undo enabled, Redo
@@ -98,6 +100,7 @@ private:
     void refuse();
     void rebuildDisplay();
 
+    Project& project_;
     UndoView& view_;
     Prompter& prompter_;
     StatusSink& status_;

@@ -1,5 +1,7 @@
 #include "project/Workspace.h"
 
+#include "project/Project.h"
+
 #include "core/SafeFile.h"
 
 #include "core/Clock.h"
@@ -26,20 +28,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString WorkspaceDir;
-QString CommentStoreFile;
-QString ArchiveFile;
-
 namespace {
 const QString kFallbackBase = QStringLiteral("/tmp/");
-std::unique_ptr<QLockFile> workspaceLock;
-std::mutex releasedMutex;
-QString releasedFolder; // guarded by releasedMutex
-
-void setReleasedFolder(const QString& folder) {
-    std::lock_guard guard(releasedMutex);
-    releasedFolder = folder;
-}
 
 QString withSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -49,17 +39,11 @@ bool isFolder(const QString& path) {
     return QFileInfo(path).isDir();
 }
 
-std::unique_ptr<QLockFile> makeLock(const QString& folder) {
-    auto lock = std::make_unique<QLockFile>(joinPath(folder, QLatin1String(kWorkspaceLockName)));
-    lock->setStaleLockTime(0); // only a dead owner makes a lock stale, never its age
-    return lock;
-}
-
 // True when another live copy of the program holds the folder.
 bool heldByLiveProcess(const QString& folder) {
     if (!QFileInfo::exists(joinPath(folder, QLatin1String(kWorkspaceLockName))))
         return false; // left by a copy that kept no lock (or by one that has ended)
-    auto probe = makeLock(folder);
+    auto probe = MakeWorkspaceLock(folder);
     if (probe->tryLock(0)) {
         probe->unlock();
         return false;
@@ -72,6 +56,17 @@ QStringList folderEntries(const QString& folder) {
                                   QDir::Name);
 }
 } // namespace
+
+std::unique_ptr<QLockFile> MakeWorkspaceLock(const QString& folder) {
+    auto lock = std::make_unique<QLockFile>(joinPath(folder, QLatin1String(kWorkspaceLockName)));
+    lock->setStaleLockTime(0); // only a dead owner makes a lock stale, never its age
+    return lock;
+}
+
+void Project::setReleasedFolder(const QString& folder) {
+    std::lock_guard guard(releasedMutex_);
+    releasedFolder_ = folder;
+}
 
 namespace {
 QString canonicalOr(const QString& folder) {
@@ -135,7 +130,7 @@ QString WorkspaceCandidate(const QString& base, int n) {
     return base + QLatin1String(kWorkspaceBaseName) + QLatin1Char('_') + QString::number(n);
 }
 
-void EnsureWorkspace(Prompter& prompter, const Clock& clock) {
+void Project::EnsureWorkspace(Prompter& prompter, const Clock& clock) {
     if (!WorkspaceDir.isEmpty())
         return;
     const QString base = WorkspaceBaseFolder();
@@ -165,9 +160,9 @@ void EnsureWorkspace(Prompter& prompter, const Clock& clock) {
         }
         const QString folder = WorkspaceCandidate(base, n);
         if (QDir().mkdir(folder)) {
-            auto lock = makeLock(folder);
+            auto lock = MakeWorkspaceLock(folder);
             if (lock->tryLock(0)) {
-                workspaceLock = std::move(lock);
+                workspaceLock_ = std::move(lock);
                 WorkspaceDir = folder;
                 setReleasedFolder(QString());
                 return;
@@ -205,7 +200,7 @@ void CleanStaleFolder(const QString& folder, int limitDays, const Clock& clock) 
     QDir().rmdir(folder);
 }
 
-void ClearWorkspaceFiles() {
+void Project::ClearWorkspaceFiles() {
     if (WorkspaceDir.isEmpty() || !isFolder(WorkspaceDir))
         return;
     for (const QString& name : folderEntries(WorkspaceDir)) {
@@ -215,24 +210,24 @@ void ClearWorkspaceFiles() {
     }
 }
 
-bool WorkspaceFileReleased(const QString& path) {
-    std::lock_guard guard(releasedMutex);
-    return !releasedFolder.isEmpty() && QFileInfo(path).path() == releasedFolder;
+bool Project::WorkspaceFileReleased(const QString& path) const {
+    std::lock_guard guard(releasedMutex_);
+    return !releasedFolder_.isEmpty() && QFileInfo(path).path() == releasedFolder_;
 }
 
-void RemoveWorkspace() {
+void Project::RemoveWorkspace() {
     if (WorkspaceDir.isEmpty())
         return;
     setReleasedFolder(WorkspaceDir); // first: no merge appends from here on
     ClearWorkspaceFiles();
-    workspaceLock.reset(); // unlocks and deletes the lock file
+    workspaceLock_.reset(); // unlocks and deletes the lock file
     QDir().rmdir(WorkspaceDir);
     WorkspaceDir.clear();
 }
 
 // The path is written as the hex digits of its UTF-8 bytes, as the header is: a line break or a
 // "path=" in a folder name cannot make a line of its own.
-void WriteWorkspaceState(const WorkspaceState& state) {
+void Project::WriteWorkspaceState(const WorkspaceState& state) {
     if (WorkspaceDir.isEmpty())
         return;
     const QString path = joinPath(WorkspaceDir, QLatin1String(kWorkspaceStateName));
@@ -332,14 +327,14 @@ bool operator==(const WorkspaceState& a, const WorkspaceState& b) {
     return a.projectPath == b.projectPath && a.modified == b.modified && a.header == b.header;
 }
 
-QStringList CrashedWorkspaces(const QString& base) {
+QStringList CrashedWorkspaces(const QString& base, const QString& own) {
     QList<std::pair<QDateTime, QString>> found;
     const QString prefix = QLatin1String(kWorkspaceBaseName) + QLatin1Char('_');
     for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         if (!name.startsWith(prefix))
             continue;
         const QString folder = joinPath(base, name);
-        if (folder == WorkspaceDir || heldByLiveProcess(folder))
+        if (folder == own || heldByLiveProcess(folder))
             continue; // never anything of a live copy
         WorkspaceState state;
         if (!ReadWorkspaceState(folder, state) || !state.modified)
@@ -354,12 +349,10 @@ QStringList CrashedWorkspaces(const QString& base) {
     return out;
 }
 
-namespace {
-// The lock of a left-behind workspace, taken again right before acting on it: a question may have
-// been open for a while, and another copy may have taken the workspace over meanwhile. Null when
-// another copy holds it, or its state is no longer the one the user answered about.
-std::unique_ptr<QLockFile> claimLeftBehind(const QString& folder, const WorkspaceState* shown) {
-    auto lock = makeLock(folder);
+// A question may have been open for a while, and another copy may have taken the workspace over
+// meanwhile.
+std::unique_ptr<QLockFile> ClaimLeftBehind(const QString& folder, const WorkspaceState* shown) {
+    auto lock = MakeWorkspaceLock(folder);
     if (!lock->tryLock(0))
         return nullptr;
     WorkspaceState now;
@@ -367,19 +360,18 @@ std::unique_ptr<QLockFile> claimLeftBehind(const QString& folder, const Workspac
         return nullptr; // unlocks
     return lock;
 }
-} // namespace
 
-bool AdoptWorkspace(const QString& folder, const WorkspaceState* shown) {
+bool Project::AdoptWorkspace(const QString& folder, const WorkspaceState* shown) {
     if (!WorkspaceDir.isEmpty())
         return false;
-    auto lock = claimLeftBehind(folder, shown);
+    auto lock = ClaimLeftBehind(folder, shown);
     if (!lock)
         return false;
     for (const QString& name : folderEntries(folder))
         if (name.startsWith(QLatin1String("Undo")) || name.startsWith(QLatin1String("Redo")) ||
             name.endsWith(QLatin1String(kArchiveTempSuffix)))
             QFile::remove(joinPath(folder, name)); // the crashed run's history is not ours
-    workspaceLock = std::move(lock);
+    workspaceLock_ = std::move(lock);
     WorkspaceDir = folder;
     ArchiveFile = joinPath(folder, QLatin1String(kArchiveFileName));
     CommentStoreFile = joinPath(folder, QLatin1String(kCommentFileName));
@@ -388,7 +380,7 @@ bool AdoptWorkspace(const QString& folder, const WorkspaceState* shown) {
 }
 
 bool DiscardLeftBehindWorkspace(const QString& folder, const WorkspaceState& shown) {
-    auto lock = claimLeftBehind(folder, &shown);
+    auto lock = ClaimLeftBehind(folder, &shown);
     if (!lock)
         return false;
     for (const QString& name : folderEntries(folder))

@@ -1,24 +1,22 @@
 #pragma once
-// The running program's private folder in the user's own base folder (mode 0700). A project is never
+// A project's private folder in the user's own base folder (mode 0700). A project is never
 // edited inside its project file: its parts live here while it is open ("TmpArch.arch",
-// "TmpComment.arch", the undo and redo snapshots). One workspace per run, created the first
-// time it is needed and removed at the end; workspaces left behind by earlier runs are cleaned
-// up when a new one is created.
+// "TmpComment.arch", the undo and redo snapshots). One workspace per Project object, created the
+// first time it is needed and removed with it; workspaces left behind by earlier runs are cleaned
+// up when a new one is created. The routines that work on a project's own workspace are Project's.
 //
 // Two running copies never share a workspace: the chosen folder is claimed by creating it
 // (a folder that already exists is never chosen) and held by a lock file inside it, and the
 // clean-up leaves alone every folder whose lock belongs to a live process.
+#include <QByteArray>
+#include <QLockFile>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class Clock;
 class Prompter;
-
-// Full path of the workspace folder without a trailing separator; empty while there is none.
-extern QString WorkspaceDir;
-// WorkspaceDir + "/TmpComment.arch" and WorkspaceDir + "/TmpArch.arch"; set when a project is
-// created or opened.
-extern QString CommentStoreFile;
-extern QString ArchiveFile;
 
 inline constexpr const char* kWorkspaceBaseName = "TalvoSB7";
 inline constexpr int kWorkspaceNameCount = 1000; // TalvoSB7_0 .. TalvoSB7_999
@@ -42,24 +40,10 @@ bool PreparePrivateBase(const QString& base);
 // Name of workspace candidate n under `base` (which ends with "/").
 QString WorkspaceCandidate(const QString& base, int n);
 
-// Makes sure the workspace exists. Afterwards WorkspaceDir is set unless the user cancelled the
-// Retry/Cancel box of a folder that cannot be created, or all 1000 names are taken; the caller
-// then reports MsgNoTempFolder. Old workspaces are cleaned up first (seven-day rule).
-void EnsureWorkspace(Prompter& prompter, const Clock& clock);
-
 // Deletes the entries of `folder` one by one, stopping at the first entry written within the
 // last `limitDays` days (limit 0: no stop), then removes the folder if it is empty. An entry
 // whose time cannot be read counts as old; entries that cannot be deleted (subfolders) stay.
 void CleanStaleFolder(const QString& folder, int limitDays, const Clock& clock);
-
-// Deletes every file of the workspace (the folder and its lock stay).
-void ClearWorkspaceFiles();
-// Empties and removes the workspace at the end of the run; WorkspaceDir becomes empty.
-void RemoveWorkspace();
-// True for a file of a workspace this copy has released with RemoveWorkspace (until it claims a
-// workspace again). An exchange still running at shut-down must not append to a folder of that
-// name, which another copy of the program may already have claimed.
-bool WorkspaceFileReleased(const QString& path);
 
 // What a run keeps beside its project's files so that a later run can bring back unsaved work
 // after a crash: the project file's path, the modified flag and the project header.
@@ -70,21 +54,18 @@ struct WorkspaceState {
     QByteArray header; // the 16 header bytes
 };
 bool operator==(const WorkspaceState& a, const WorkspaceState& b);
-// Writes (or, with no project, removes) the state file of this run's workspace (the path as the
-// hex digits of its UTF-8 bytes).
-void WriteWorkspaceState(const WorkspaceState& state);
 // False for a state file that is not a plain file of this user, names a key twice, or whose path
 // is not absolute.
 bool ReadWorkspaceState(const QString& folder, WorkspaceState& state);
 
 // Workspaces in the base that were left by a run that has ended (no live lock) while its project
-// had unsaved changes; newest first.
-QStringList CrashedWorkspaces(const QString& base);
-// Takes a left-behind workspace as this run's own (it must not have one yet): locks it, removes its
-// undo and redo snapshots and sets WorkspaceDir, ArchiveFile and CommentStoreFile. False when it
-// cannot be locked (another copy took it meanwhile) or, given `shown`, its state file no longer
-// says what the user was shown.
-bool AdoptWorkspace(const QString& folder, const WorkspaceState* shown = nullptr);
+// had unsaved changes; newest first. `own` (the asking project's workspace) is never one of them.
+QStringList CrashedWorkspaces(const QString& base, const QString& own = QString());
+// The lock of a workspace folder (a stale one only when its owner is dead, never by age).
+std::unique_ptr<QLockFile> MakeWorkspaceLock(const QString& folder);
+// The lock of a left-behind workspace, taken again right before acting on it. Null when another
+// copy holds it, or (given `shown`) its state is no longer the one the user answered about.
+std::unique_ptr<QLockFile> ClaimLeftBehind(const QString& folder, const WorkspaceState* shown);
 // Removes a left-behind workspace the user declined, after taking its lock again: false, and
 // nothing removed, when another copy holds it now or its state changed since `shown` was read.
 bool DiscardLeftBehindWorkspace(const QString& folder, const WorkspaceState& shown);

@@ -78,11 +78,11 @@ TEST_F(DesktopWindowTest, RecentProjectsMenuFollowsOpenDeleteAndClear) {
 
     // Picking the second item opens that very file and moves it up.
     form->itmProject[1]->trigger();
-    EXPECT_EQ(ProjectFilePath, other);
+    EXPECT_EQ(opened().ProjectFilePath, other);
     EXPECT_EQ(readIni("Projects", "ProjectFile1"), other);
     EXPECT_EQ(readIni("Projects", "ProjectFile2"), amp);
     form->itmProject[1]->trigger();
-    EXPECT_EQ(ProjectFilePath, amp);
+    EXPECT_EQ(opened().ProjectFilePath, amp);
 
     // A file that went away is offered in the open dialog; Cancel keeps it in the list.
     ASSERT_TRUE(QFile::remove(other));
@@ -273,7 +273,7 @@ TEST_F(DesktopWindowTest, ProjectNamedAtStartOrDroppedOnTheWindowOpens) {
     writeFileBytes(dropped, projectFileBytes({}, {makeRecord(2), makeRecord(3)}));
     start();
     OpenProjectArgument(*form, {QStringLiteral("talvosb7"), first});
-    EXPECT_EQ(ProjectFilePath, first);
+    EXPECT_EQ(opened().ProjectFilePath, first);
     EXPECT_EQ(readIni("Projects", "ProjectFile1"), first);
     EXPECT_EQ(form->gridOS().RowCount(), 2);
 
@@ -289,15 +289,15 @@ TEST_F(DesktopWindowTest, ProjectNamedAtStartOrDroppedOnTheWindowOpens) {
         QCoreApplication::processEvents();
     };
     // Changed, then Cancel: the open project stays.
-    MarkModified();
+    opened().MarkModified();
     prompter.answer(PromptButton::Cancel);
     drop(form->MemoComment);
-    EXPECT_EQ(ProjectFilePath, first);
+    EXPECT_EQ(opened().ProjectFilePath, first);
     EXPECT_EQ(prompter.asked().last().kind, ScriptedPrompter::Asked::MessageBox);
     // No: the dropped project opens.
     prompter.answer(PromptButton::No);
     drop(form->MemoComment);
-    EXPECT_EQ(ProjectFilePath, dropped);
+    EXPECT_EQ(opened().ProjectFilePath, dropped);
     EXPECT_EQ(form->gridOS().RowCount(), 3);
     EXPECT_FALSE(form->MemoComment->toPlainText().contains(QStringLiteral("dropped")));
     EXPECT_EQ(readIni("Projects", "ProjectFile1"), dropped);

@@ -9,7 +9,7 @@
 #include "app/ReportPreview.h"
 #include "app/ScreenshotWindow.h"
 #include "app/WindowFit.h"
-#include "project/InfoDialog.h"
+#include "app/InfoDialog.h"
 #include "report/ReportBuilder.h"
 
 #include <QAbstractButton>

@@ -45,7 +45,7 @@ TEST_F(ProjectWindowTest, NewSaveCloseAndOpenThroughTheWindow) {
     start();
     const QString projects = dir.file(QStringLiteral("Project/"));
     ASSERT_EQ(LastProjectDir, projects);
-    EXPECT_TRUE(WorkspaceDir.isEmpty()); // no workspace before the first project
+    EXPECT_TRUE(opened().WorkspaceDir.isEmpty()); // no workspace before the first project
 
     // New: a name typed without the extension comes back with it
     const QString site = project(QStringLiteral("site1.talvoprj"));
@@ -63,8 +63,8 @@ TEST_F(ProjectWindowTest, NewSaveCloseAndOpenThroughTheWindow) {
     EXPECT_EQ(readFileBytes(site), projectFileBytes({}, {}));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site1"));
     EXPECT_EQ(status(), QStringLiteral("New project created \"site1\""));
-    EXPECT_TRUE(WorkspaceDir.startsWith(QFileInfo(temp.path()).canonicalFilePath()))
-        << WorkspaceDir.toStdString();
+    EXPECT_TRUE(opened().WorkspaceDir.startsWith(QFileInfo(temp.path()).canonicalFilePath()))
+        << opened().WorkspaceDir.toStdString();
     EXPECT_TRUE(form->gridOS().IsEmpty());
 
     // results arrive: rows in the grid, the title marks the change
@@ -142,7 +142,7 @@ TEST_F(ProjectWindowTest, ClosingTheWindowWithChangesCancelKeepsRunningYesSaves)
     form->ActionOpen->trigger();
     readResults({3});
     ASSERT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - A *"));
-    const QString workspace = WorkspaceDir;
+    const QString workspace = opened().WorkspaceDir;
 
     // Cancel: the window stays, nothing of the shut-down ran
     prompter.answer(PromptButton::Cancel);
@@ -165,7 +165,7 @@ TEST_F(ProjectWindowTest, ClosingTheWindowWithChangesCancelKeepsRunningYesSaves)
     EXPECT_EQ(exitCodes, QList<int>{0});
     EXPECT_NE(readIni(QStringLiteral("FormMain"), QStringLiteral("Width")), QStringLiteral("<none>"));
     EXPECT_FALSE(QFileInfo::exists(workspace));
-    EXPECT_TRUE(WorkspaceDir.isEmpty());
+    EXPECT_TRUE(opened().WorkspaceDir.isEmpty());
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
@@ -228,6 +228,54 @@ TEST_F(ProjectWindowTest, GridColumnsSavedWidthsPressPointAndSelection) {
     EXPECT_TRUE(hint.endsWith(QLatin1Char('%'))) << hint.toStdString();
     EXPECT_EQ(hint, SplitterHintText(view->height(), form->MemoCommentOS->height(),
                                      QLocale::system().decimalPoint()));
+}
+
+} // namespace
+
+namespace {
+
+// File, Merge project: the sources' new results join the open project as one undo step, with the
+// read summary's counts; a source that is no project is named in the box and changes nothing.
+TEST_F(ProjectWindowTest, MergeProjectIsOneUndoStep) {
+    start();
+    const QString site = project(QStringLiteral("site.talvoprj"));
+    const QString other = project(QStringLiteral("other.talvoprj"));
+    const QString junk = project(QStringLiteral("junk.talvoprj"));
+    writeFileBytes(site, projectFileBytes({}, makeRecords(2)));
+    writeFileBytes(other, projectFileBytes({}, makeRecords(3, 2)));
+    writeFileBytes(junk, QByteArray(100, 'j'));
+    prompter.answerFile(site);
+    form->ActionOpen->trigger();
+    ASSERT_EQ(form->gridOS().RowCount(), 3);
+    QAction* merge = form->findChild<QAction*>(QStringLiteral("ActionMergeProject"));
+    ASSERT_NE(merge, nullptr);
+    EXPECT_EQ(merge->text(), QStringLiteral("Merge project…"));
+
+    prompter.answerFile(other);
+    merge->trigger();
+    const ScriptedPrompter::Asked& summary = prompter.asked().last();
+    EXPECT_EQ(summary.kind, ScriptedPrompter::Asked::ReadSummary);
+    EXPECT_EQ((QList<int>{summary.summary[0], summary.summary[1], summary.summary[2]}),
+              (QList<int>{3, 2, 1}));
+    EXPECT_EQ(form->gridOS().RowCount(), 5);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site *"));
+    EXPECT_EQ(form->ActionUndo->toolTip(), QStringLiteral("Undo merging with a project"));
+
+    const qsizetype asked = prompter.asked().size();
+    prompter.answerFile(junk).answer(PromptButton::Ok);
+    merge->trigger();
+    ASSERT_EQ(prompter.asked().size(), asked + 2);
+    EXPECT_TRUE(prompter.asked().last().text.contains(QDir::toNativeSeparators(junk)))
+        << prompter.asked().last().text.toStdString();
+    EXPECT_EQ(form->gridOS().RowCount(), 5);
+    EXPECT_EQ(form->ActionUndo->toolTip(),
+              QStringLiteral("Undo merging with a project")); // no step of its own
+
+    form->ActionUndo->trigger();
+    EXPECT_EQ(form->gridOS().RowCount(), 3);
+    form->ActionRedo->trigger();
+    EXPECT_EQ(form->gridOS().RowCount(), 5);
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 } // namespace

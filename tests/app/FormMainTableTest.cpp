@@ -119,7 +119,7 @@ TEST_F(TableWindowTest, DeletingRowsSelectsTheFollowingResultWithItsComment) {
     EXPECT_EQ(form->gridOS().Selection().Top, 2);
     EXPECT_EQ(form->gridOS().Selection().Bottom, 2);
     EXPECT_EQ(form->MemoCommentOS->toPlainText(), QStringLiteral("fifth"));
-    EXPECT_EQ(ProjectHeader.recordCount, 3u);
+    EXPECT_EQ(opened().ProjectHeader.recordCount, 3u);
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *")));
     EXPECT_EQ(status(), QStringLiteral("The selected results deleted"));
 
@@ -198,8 +198,8 @@ TEST_F(TableWindowTest, SortingByThePressedColumnOrOutsideAllColumns) {
 }
 
 // The numbers of the archive's records in file order; a damaged record is marked with "!".
-QString archiveNumbers() {
-    const QByteArray bytes = readFileBytes(ArchiveFile);
+QString archiveNumbers(const Project& project) {
+    const QByteArray bytes = readFileBytes(project.ArchiveFile);
     QStringList out;
     for (qsizetype at = 0; at + kResultRecordSize <= bytes.size(); at += kResultRecordSize) {
         ResultRecord r;
@@ -228,8 +228,8 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
     EXPECT_EQ(status(), QStringLiteral("Damaged records in the project's archive: 1. They are kept in the "
                                        "project but not shown"));
     QTableView* view = form->StringGridOSView;
-    const auto storedComment = [](int number) {
-        return ReadCommentFile(CommentStoreFile).resultComment(ResultKey(makeRecord(number)));
+    const auto storedComment = [this](int number) {
+        return ReadCommentFile(opened().CommentStoreFile).resultComment(ResultKey(makeRecord(number)));
     };
     // Each row's memo shows that row's result; typing goes to it.
     const auto checkMemos = [&] {
@@ -261,7 +261,7 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
         const char* archive;
     } steps[] = {
         {"opened", [] {}, "1,3,4,5", "1,2!,3,4,5"},
-        {"result 6 read", [] { readResults({6}); }, "1,3,4,5,6", "1,2!,3,4,5,6"},
+        {"result 6 read", [this] { readResults({6}); }, "1,3,4,5,6", "1,2!,3,4,5,6"},
         {"sorted by number, descending", [&] { sortByNumber(form->ActionSortDn); }, "6,5,4,3,1",
          "6,2!,5,4,3,1"},
         {"sorted by number, ascending", [&] { sortByNumber(form->ActionSortUp); }, "1,3,4,5,6",
@@ -273,8 +273,8 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
         SCOPED_TRACE(step.what);
         step.run();
         EXPECT_EQ(numbers(), QLatin1String(step.grid));
-        EXPECT_EQ(archiveNumbers(), QLatin1String(step.archive));
-        EXPECT_EQ(ProjectHeader.recordCount, uint32_t(archiveNumbers().count(QLatin1Char(',')) + 1));
+        EXPECT_EQ(archiveNumbers(opened()), QLatin1String(step.archive));
+        EXPECT_EQ(opened().ProjectHeader.recordCount, uint32_t(archiveNumbers(opened()).count(QLatin1Char(',')) + 1));
         checkMemos();
         if (QLatin1String(step.what) == QLatin1String("sorted by number, descending")) {
             // The report: each row with its own comment, one typed a moment ago included.
@@ -300,7 +300,7 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
     form->ActionSaveExecute();
     prompter.answerFile(project(QStringLiteral("d.talvoprj")));
     form->ActionOpenExecute();
-    EXPECT_EQ(archiveNumbers(), QStringLiteral("2!,4,6"));
+    EXPECT_EQ(archiveNumbers(opened()), QStringLiteral("2!,4,6"));
     EXPECT_EQ(numbers(), QStringLiteral("4,6"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
@@ -310,7 +310,7 @@ TEST_F(TableWindowTest, ADamagedRecordInTheMiddleShiftsNoCommand) {
 TEST_F(TableWindowTest, ASortWhoseArchiveCannotBeRewrittenSaysSo) {
     start();
     openProject(40);
-    const QByteArray archive = readFileBytes(ArchiveFile);
+    const QByteArray archive = readFileBytes(opened().ArchiveFile);
     QTableView* view = form->StringGridOSView;
     GridMouseDownPoint = QPoint(view->columnViewportPosition(0) + 2, 5);
     prompter.answer(PromptButton::Ok).answer(PromptButton::Ok);
@@ -324,7 +324,7 @@ TEST_F(TableWindowTest, ASortWhoseArchiveCannotBeRewrittenSaysSo) {
     EXPECT_EQ(status(), QStringLiteral("The sorted order could not be written to the project's archive; the "
                                        "table shows the archive in its former order"));
     EXPECT_TRUE(numbers().startsWith(QStringLiteral("1,2,3,")));
-    EXPECT_EQ(readFileBytes(ArchiveFile), archive);
+    EXPECT_EQ(readFileBytes(opened().ArchiveFile), archive);
     EXPECT_FALSE(form->ActionUndo->isEnabled());
 }
 
@@ -350,7 +350,7 @@ TEST_F(TableWindowTest, TheResultMemoFollowsItsRowAfterASortOnAnotherPage) {
     form->PageControl1->setCurrentWidget(form->TabSheetOS);
     form->MemoCommentOS->setPlainText(QStringLiteral("c1 typed"));
     form->FlushPendingComments();
-    const CommentFile stored = ReadCommentFile(CommentStoreFile);
+    const CommentFile stored = ReadCommentFile(opened().CommentStoreFile);
     EXPECT_EQ(stored.resultComment(ResultKey(makeRecord(1))), QStringLiteral("c1 typed"));
     EXPECT_EQ(stored.resultComment(ResultKey(makeRecord(3))), QStringLiteral("c3"));
 }
@@ -370,7 +370,7 @@ TEST_F(TableWindowTest, ACommentThatCannotBeWrittenIsToldOnceKeptAndStopsTheSave
         return false;
     });
     const QString reasonLine =
-        QDir::toNativeSeparators(CommentStoreFile) + QStringLiteral(": No space left on device");
+        QDir::toNativeSeparators(opened().CommentStoreFile) + QStringLiteral(": No space left on device");
 
     selectRows(1, 1);
     form->MemoCommentOS->setPlainText(QStringLiteral("crack"));
@@ -396,14 +396,14 @@ TEST_F(TableWindowTest, ACommentThatCannotBeWrittenIsToldOnceKeptAndStopsTheSave
 
     prompter.answer(PromptButton::Yes).answer(PromptButton::Ok); // save the changes? Yes: it cannot
     form->ActionCloseExecute();
-    EXPECT_EQ(ProjectFilePath, file);
+    EXPECT_EQ(opened().ProjectFilePath, file);
     EXPECT_EQ(prompter.messageTexts().last(), QStringLiteral("Write error\n") + reasonLine);
 
     diskFull = false; // room again
     form->ActionSaveExecute();
     EXPECT_EQ(status(), QStringLiteral("Project saved"));
     EXPECT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *")));
-    EXPECT_EQ(ReadCommentFile(CommentStoreFile).resultComment(ResultKey(makeRecord(1))),
+    EXPECT_EQ(ReadCommentFile(opened().CommentStoreFile).resultComment(ResultKey(makeRecord(1))),
               QStringLiteral("crack"));
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
@@ -439,10 +439,10 @@ TEST_F(TableWindowTest, HeaderClickSortsAsTheSortCommandAndASecondClickReverses)
               QStringLiteral("Sort block descending by «") + title + QStringLiteral("»"));
     form->ActionSortUp->trigger();
     const QString ascending = numbers();
-    const QByteArray ascendingArchive = readFileBytes(ArchiveFile);
+    const QByteArray ascendingArchive = readFileBytes(opened().ArchiveFile);
     form->ActionSortDn->trigger();
     const QString descending = numbers();
-    const QByteArray descendingArchive = readFileBytes(ArchiveFile);
+    const QByteArray descendingArchive = readFileBytes(opened().ArchiveFile);
     ASSERT_NE(ascending, QStringLiteral("1,2,3,4,5,6,7"));
 
     prompter.answer(PromptButton::No).answerFile(project(QStringLiteral("header.talvoprj")));
@@ -459,7 +459,7 @@ TEST_F(TableWindowTest, HeaderClickSortsAsTheSortCommandAndASecondClickReverses)
 
     click();
     EXPECT_EQ(numbers(), ascending);
-    EXPECT_EQ(readFileBytes(ArchiveFile), ascendingArchive);
+    EXPECT_EQ(readFileBytes(opened().ArchiveFile), ascendingArchive);
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), kForce);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -470,7 +470,7 @@ TEST_F(TableWindowTest, HeaderClickSortsAsTheSortCommandAndASecondClickReverses)
 
     click();
     EXPECT_EQ(numbers(), descending);
-    EXPECT_EQ(readFileBytes(ArchiveFile), descendingArchive);
+    EXPECT_EQ(readFileBytes(opened().ArchiveFile), descendingArchive);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_EQ(status(), QStringLiteral("The table is sorted by the column \"") + title +
                             QStringLiteral("\", descending"));

@@ -64,7 +64,7 @@ protected:
         const QString path = project(QStringLiteral("site.talvoprj"));
         writeFileBytes(path, projectFileBytes({}, records));
         form->project().itmProjectClick(path);
-        EXPECT_EQ(ProjectFilePath, path);
+        EXPECT_EQ(form->openProject().ProjectFilePath, path);
         return path;
     }
     QString publish() {
@@ -175,7 +175,7 @@ TEST_F(LabWindowTest, OnlyASavedProjectIsPublished) {
     EXPECT_EQ(publish(), "Open a project to publish it to the lab archive");
     // Unsaved changes, and the user does not want them saved now: nothing is published.
     openSite();
-    MarkModified();
+    form->openProject().MarkModified();
     prompter.answer(PromptButton::No);
     form->ActionLabPublish->trigger();
     EXPECT_TRUE(prompter.asked().constLast().text.startsWith("The project has unsaved changes."));
@@ -189,7 +189,7 @@ TEST_F(LabWindowTest, OnlyASavedProjectIsPublished) {
     form->ActionLabPublish->trigger();
     EXPECT_EQ(prompter.asked().constLast().text,
               "Project \"site\" published to the lab archive: added 8, matched 0");
-    EXPECT_EQ(ProjectHeader.modified, 0);
+    EXPECT_EQ(form->openProject().ProjectHeader.modified, 0);
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

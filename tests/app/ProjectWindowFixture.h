@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "lang/LangFiles.h"
+#include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectTestData.h"
 #include "project/ResultArchive.h"
@@ -32,30 +33,17 @@ protected:
         LangFilePath.clear();
         LastProjectDir.clear();
         ApplicationTitle = QStringLiteral("talvosb7");
-        resetProject();
         IniSettings ini(dir.file(QStringLiteral("TalvoSB7.ini")));
         ASSERT_TRUE(
             ini.WriteString(QStringLiteral("Config"), QStringLiteral("LangId"), QStringLiteral("Eng")));
     }
     void TearDown() override {
-        form.reset();
-        ::RemoveWorkspace();
-        resetProject();
+        form.reset(); // its project removes its workspace
         if (oldTmp.isNull())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", oldTmp);
     }
-    static void resetProject() {
-        WorkspaceDir.clear();
-        ArchiveFile.clear();
-        CommentStoreFile.clear();
-        ProjectFilePath.clear();
-        ProjectHeader = NewProjectHeader();
-        ResetMergeCounters();
-        InvalidateArchiveIndex();
-    }
-
     virtual std::unique_ptr<TForm1> makeForm() { return std::make_unique<TForm1>(prompter); }
     void start() {
         form = makeForm();
@@ -73,11 +61,13 @@ protected:
             .ReadString(section, key, QStringLiteral("<none>"));
     }
     // Results read from the instrument into the open project, as the read does it.
-    static void readResults(const QList<int>& numbers) {
+    void readResults(const QList<int>& numbers) {
         for (int n : numbers)
-            MergeDeviceRecord(makeRecord(n), DirectMergeSink());
+            opened().MergeDeviceRecord(makeRecord(n), opened().DirectMergeSink());
     }
     QString status() const { return form->StatusBar1->panelText(0); }
+    // The project the window has open.
+    Project& opened() const { return form->openProject(); }
 
     QTemporaryDir temp;
     QByteArray oldTmp;

@@ -226,13 +226,13 @@ TEST_F(ReportCommandWindow, NoProjectThenTheSelectedBlockAndTheStatusText) {
     prompter.answerFile(site);
     form->ActionNewFile->trigger();
     for (int n = 1; n <= 8; ++n)
-        MergeDeviceRecord(makeRecord(n), DirectMergeSink());
+        opened().MergeDeviceRecord(makeRecord(n), opened().DirectMergeSink());
     ASSERT_EQ(form->gridOS().RowCount(), 9);
 
     // Result 4 has a comment of two lines; the comment column is on.
-    CommentFile comments = ReadCommentFile(CommentStoreFile);
+    CommentFile comments = ReadCommentFile(opened().CommentStoreFile);
     comments.setResultComment(ResultKey(makeRecord(4)), QStringLiteral("first\r\nsecond"));
-    ASSERT_TRUE(WriteCommentFile(CommentStoreFile, comments));
+    ASSERT_TRUE(WriteCommentFile(opened().CommentStoreFile, comments));
     form->itmConfReportAddComments->setChecked(true);
 
     form->gridOS().SetSelection(GridRect{0, 3, 11, 7});

@@ -30,11 +30,10 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
 class ThreadRig {
 public:
     explicit ThreadRig(const QString& scenario) : sim(scenario) {
-        DeviceState = 0;
         events.CreateMyEvents();
         thread = std::make_unique<USBThread>(events, handOver, records, sim.clock, sim.log.get(), kFast);
         thread->start();
-        EXPECT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        EXPECT_TRUE(waitFor([this] { return thread->DeviceState == DeviceStates::Idle; }));
     }
     ~ThreadRig() {
         events.CloseMyEvents();
@@ -58,7 +57,7 @@ public:
 TEST(USBThread, ArchiveReadOfThreeRecordsTwice) {
     ThreadRig rig(QStringLiteral("[device]\nidentity = Talvo-SB.7 No 7\n[archive]\ngenerate = 3\n"));
     EXPECT_EQ(rig.request(DeviceRequest::DataRead), DeviceOutcome::Done);
-    ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+    ASSERT_TRUE(waitFor([&] { return rig.thread->DeviceState == DeviceStates::Idle; }));
     EXPECT_EQ(rig.sim.status.progressPositions(), QList<int>({5, 36, 68}));
     EXPECT_EQ(rig.sim.status.generalMessages(),
               QStringList({QStringLiteral("The device clock is set"), QStringLiteral("Talvo-SB.7 No 7"),
@@ -98,7 +97,7 @@ TEST(USBThread, ACancelledRequestEndsAndNothingOfItHappensLater) {
     });
     EXPECT_EQ(outcome, DeviceOutcome::Abandoned);
     EXPECT_FALSE(rig.thread->instrumentFound());
-    ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+    ASSERT_TRUE(waitFor([&] { return rig.thread->DeviceState == DeviceStates::Idle; }));
     const qsizetype searches = rig.sim.status.calls.count(notConnected);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -121,7 +120,7 @@ TEST(USBThread, RefusedOrEmptyArchiveEndsTheWaitWithoutCompletion) {
         EXPECT_EQ(rig.request(DeviceRequest::DataRead), DeviceOutcome::Rejected);
         EXPECT_TRUE(
             rig.sim.status.generalMessages().contains(QStringLiteral("Wrong version of the protocol")));
-        ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        ASSERT_TRUE(waitFor([&] { return rig.thread->DeviceState == DeviceStates::Idle; }));
         EXPECT_FALSE(rig.sim.logLines().join(QLatin1Char('\n')).contains(QLatin1String("(03 FC)")));
         EXPECT_FALSE(rig.linkCalls().contains(QStringLiteral("link red")));
         EXPECT_FALSE(rig.events.DataReadedEvent.Wait(0));

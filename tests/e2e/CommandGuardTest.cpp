@@ -74,23 +74,17 @@ private:
 class CommandGuard : public testing::Test {
 protected:
     void SetUp() override {
-        RemoveWorkspace();
-        CloseProjectFile();
         sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 3\n"));
-        DeviceState = 0;
         form = std::make_unique<QueuingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([this](int code) { exitCodes << code; });
         form->setDeviceTimings(kFastDeviceTimings);
         form->FormCreate();
         form->show();
-        ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        ASSERT_TRUE(waitFor([this] { return form->deviceState() == DeviceStates::Idle; }));
     }
-    void TearDown() override {
-        form.reset();
-        RemoveWorkspace();
-        CloseProjectFile();
-    }
+    void TearDown() override { form.reset(); }
+    Project& opened() const { return form->openProject(); }
 
     QList<int> gridNumbers() const {
         QList<int> out;
@@ -99,10 +93,10 @@ protected:
                 out << form->gridOS().Cells(0, r).toInt();
         return out;
     }
-    static QList<int> archiveNumbers() {
-        QFile file(ArchiveFile);
+    QList<int> archiveNumbers() const {
+        QFile file(opened().ArchiveFile);
         QList<int> out;
-        if (ArchiveFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        if (opened().ArchiveFile.isEmpty() || !file.open(QIODevice::ReadOnly))
             return out;
         const QByteArray bytes = file.readAll();
         for (qsizetype at = 0; at + 56 <= bytes.size(); at += 56)
@@ -111,14 +105,14 @@ protected:
     }
     // The grid shows the archive record by record, and the header counts them.
     void expectAgree(const std::string& where) const {
-        if (ProjectFilePath.isEmpty()) {
+        if (opened().ProjectFilePath.isEmpty()) {
             EXPECT_TRUE(gridNumbers().isEmpty()) << where;
             return;
         }
         const QList<int> archive = archiveNumbers();
         EXPECT_EQ(gridNumbers(), archive) << where;
-        EXPECT_EQ(qsizetype(ProjectHeader.recordCount), archive.size()) << where;
-        EXPECT_EQ(QFile(ArchiveFile).size(), archive.size() * 56) << where;
+        EXPECT_EQ(qsizetype(opened().ProjectHeader.recordCount), archive.size()) << where;
+        EXPECT_EQ(QFile(opened().ArchiveFile).size(), archive.size() * 56) << where;
     }
     // Redo reaches the newest state, Undo every earlier one and Redo the newest again, each a
     // whole state; then the history is put back where it was.
@@ -294,7 +288,7 @@ TEST_F(CommandGuard, CloseInsideAHandOverDoesNotWaitForTheThread) {
     EXPECT_GE(closeMs, 0);
     EXPECT_LT(closeMs, 500);
     EXPECT_EQ(exitCodes, QList<int>{0});
-    EXPECT_TRUE(WorkspaceDir.isEmpty());
+    EXPECT_TRUE(opened().WorkspaceDir.isEmpty());
     EXPECT_TRUE(prompter.allAnswersUsed());
     form->onStatus = nullptr;
     form.reset(); // and the thread has ended

@@ -31,18 +31,18 @@ int main(int argc, char** argv) {
     form.FormCreate();
     form.show();
     if (recover) {
-        std::printf("recovered %s\n", WorkspaceDir.toLocal8Bit().constData());
+        std::printf("recovered %s\n", form.openProject().WorkspaceDir.toLocal8Bit().constData());
         std::fflush(stdout);
         return app.exec();
     }
     QDeadlineTimer deadline(20000);
-    while (DeviceState != DeviceStates::Idle && !deadline.hasExpired())
+    while (form.deviceState() != DeviceStates::Idle && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     form.ActionGaugeRead->trigger();
     form.StringGridOSView->setCurrentIndex(form.StringGridOSView->model()->index(0, 0));
     form.MemoCommentOS->insertPlainText(QStringLiteral("crack at the edge"));
     form.FlushPendingComments(); // as the comment timer does a moment later
-    std::printf("ready %s\n", WorkspaceDir.toLocal8Bit().constData());
+    std::printf("ready %s\n", form.openProject().WorkspaceDir.toLocal8Bit().constData());
     std::fflush(stdout);
     return app.exec();
 }

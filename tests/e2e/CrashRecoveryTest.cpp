@@ -54,16 +54,9 @@ QString helperPath() {
 
 class CrashRecovery : public testing::Test {
 protected:
-    void SetUp() override {
-        RemoveWorkspace();
-        CloseProjectFile();
-        sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 9\n"));
-    }
-    void TearDown() override {
-        form.reset();
-        RemoveWorkspace();
-        CloseProjectFile();
-    }
+    void SetUp() override { sim.writeScenario(QStringLiteral("[archive]\ngenerate = 4\nseed = 9\n")); }
+    void TearDown() override { form.reset(); }
+    Project& opened() const { return form->openProject(); }
 
     // Runs the program until it has read and commented, then kills it; its workspace.
     QString killedRun() {
@@ -110,8 +103,8 @@ TEST_F(CrashRecovery, UnsavedWorkOfAKilledRunIsOfferedBackOnce) {
                                     QStringLiteral("\" had unsaved changes (")))
         << question.toStdString();
     EXPECT_TRUE(question.endsWith(QLatin1String("). Recover them?")));
-    EXPECT_EQ(ProjectFilePath, path);
-    EXPECT_EQ(WorkspaceDir, workspace);
+    EXPECT_EQ(opened().ProjectFilePath, path);
+    EXPECT_EQ(opened().WorkspaceDir, workspace);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - NewProject0 *"));
     EXPECT_EQ(form->gridOS().RowCount(), 5);
     form->StringGridOSView->setCurrentIndex(form->StringGridOSView->model()->index(0, 0));
@@ -132,19 +125,15 @@ TEST_F(CrashRecovery, UnsavedWorkOfAKilledRunIsOfferedBackOnce) {
     EXPECT_TRUE(form->windowTitle().endsWith(QLatin1String(" *")));
     prompter.answer(PromptButton::Yes);
     form->ActionSave->trigger();
-    EXPECT_EQ(QFileInfo(path).size(), 16 + QFileInfo(CommentStoreFile).size() + 4 * 56);
+    EXPECT_EQ(QFileInfo(path).size(), 16 + QFileInfo(opened().CommentStoreFile).size() + 4 * 56);
     form->ActionSave->trigger(); // asked once: saving again asks nothing
     EXPECT_EQ(prompter.asked().size(), 3);
 
     // Answered once: a later start asks nothing.
     form.reset();
-    RemoveWorkspace();
-    CloseProjectFile();
     startWindow();
     EXPECT_EQ(prompter.asked().size(), 3);
     form.reset();
-    RemoveWorkspace();
-    CloseProjectFile();
 
     // No removes the left-behind work.
     const QString second = killedRun();
@@ -152,7 +141,7 @@ TEST_F(CrashRecovery, UnsavedWorkOfAKilledRunIsOfferedBackOnce) {
     startWindow();
     EXPECT_EQ(prompter.asked().size(), 4);
     EXPECT_FALSE(QFileInfo::exists(second));
-    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    EXPECT_TRUE(opened().ProjectFilePath.isEmpty());
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
@@ -173,7 +162,7 @@ TEST_F(CrashRecovery, ANoAfterAnotherCopyTookTheWorkOverLeavesItsWorkspaceAlone)
     prompter.answer(PromptButton::No);
     startWindow();
     EXPECT_EQ(prompter.asked().size(), 1);
-    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    EXPECT_TRUE(opened().ProjectFilePath.isEmpty());
     // B's files are all there, its lock among them.
     EXPECT_EQ(readFileBytes(archive), records);
     for (const char* name : {kArchiveFileName, kCommentFileName, kWorkspaceStateName, kWorkspaceLockName})

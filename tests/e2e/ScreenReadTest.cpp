@@ -38,15 +38,13 @@ protected:
     void TearDown() override { form.reset(); }
     void start(const QString& scenario) {
         sim.writeScenario(scenario);
-        CloseProjectFile();
-        DeviceState = 0;
         form = std::make_unique<NotingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([](int) {});
         form->setDeviceTimings(kFastDeviceTimings);
         form->FormCreate();
         form->show();
-        ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        ASSERT_TRUE(waitFor([this] { return form->deviceState() == DeviceStates::Idle; }));
     }
     QList<TfrmScreenshot*> windows() const { return form->findChildren<TfrmScreenshot*>(); }
 
@@ -124,7 +122,7 @@ TEST_F(ScreenWindowE2E, RefusedReadSaysWhy) {
     during.start();
     frmMaterialsParam->btnFromDevice->click();
     during.stop();
-    ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+    ASSERT_TRUE(waitFor([this] { return form->deviceState() == DeviceStates::Idle; }));
     ASSERT_EQ(windows().size(), 1);
     TfrmScreenshot* window = windows().first();
     EXPECT_FALSE(window->hasPicture());

@@ -31,12 +31,11 @@ protected:
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    static bool waitIdle() {
-        return waitFor([] { return DeviceState == DeviceStates::Idle; });
+    bool waitIdle() {
+        return waitFor([this] { return form->deviceState() == DeviceStates::Idle; });
     }
     TfrmMaterialsParam* start(const QString& scenario) {
         sim.writeScenario(scenario);
-        DeviceState = 0;
         form = std::make_unique<NotingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([](int) {});

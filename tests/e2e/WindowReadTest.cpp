@@ -64,12 +64,11 @@ public:
 class WindowRead : public testing::Test {
 protected:
     void TearDown() override { form.reset(); }
+    Project& opened() const { return form->openProject(); }
 
     // Starts the program's window on the scenario and waits until its thread is idle.
     void start(const QString& scenario) {
         sim.writeScenario(scenario);
-        CloseProjectFile(); // a new program run: no project open
-        DeviceState = 0;
         form = std::make_unique<ReadingForm>(prompter);
         form->setProgramDir(dir.path());
         form->setProcessExit([this](int code) { exitCodes << code; });
@@ -77,7 +76,7 @@ protected:
         form->FormCreate();
         form->show();
         form->messages.clear(); // the start-up's own messages
-        ASSERT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        ASSERT_TRUE(waitFor([this] { return form->deviceState() == DeviceStates::Idle; }));
     }
 
     // One read as the user starts it; false when the read did not end by itself (a watchdog then
@@ -103,7 +102,7 @@ protected:
         return out;
     }
     int gridResults() const { return form->gridOS().IsEmpty() ? 0 : form->gridOS().RowCount() - 1; }
-    qint64 archiveRecords() const { return QFileInfo(ArchiveFile).size() / 56; }
+    qint64 archiveRecords() const { return QFileInfo(opened().ArchiveFile).size() / 56; }
 
     TempProgramDir dir;
     SimulatedInstrument sim{dir};
@@ -184,7 +183,7 @@ TEST_F(WindowRead, EveryFaultEndsTheReadAndTheProgramGoesOn) {
         }
         ASSERT_TRUE(read()) << "the read did not end";
         EXPECT_FALSE(form->ActionDeviceCancel->isEnabled());
-        EXPECT_TRUE(waitFor([] { return DeviceState == DeviceStates::Idle; }));
+        EXPECT_TRUE(waitFor([this] { return form->deviceState() == DeviceStates::Idle; }));
         EXPECT_TRUE(form->isVisible());
         EXPECT_TRUE(exitCodes.isEmpty());
         EXPECT_FALSE(form->deviceRequestRunning());
@@ -198,9 +197,9 @@ TEST_F(WindowRead, EveryFaultEndsTheReadAndTheProgramGoesOn) {
             << form->messages.join(" | ").toStdString();
         EXPECT_EQ(form->messages.contains(kNotConnected),
                   QByteArray(c.name).startsWith("appearing") || c.cancel);
-        EXPECT_EQ(ProjectFilePath, dir.file(QStringLiteral("Project/NewProject0.talvoprj")));
+        EXPECT_EQ(opened().ProjectFilePath, dir.file(QStringLiteral("Project/NewProject0.talvoprj")));
         EXPECT_EQ(archiveRecords(), c.kept);
-        EXPECT_EQ(ProjectHeader.recordCount, uint32_t(c.kept));
+        EXPECT_EQ(opened().ProjectHeader.recordCount, uint32_t(c.kept));
         EXPECT_EQ(gridResults(), c.kept);
         EXPECT_EQ(asked(ScriptedPrompter::Asked::ReadSummary).size(), c.summary ? 1 : 0);
         EXPECT_EQ(asked(ScriptedPrompter::Asked::SaveFile).size(), saveAs ? 1 : 0);
@@ -249,7 +248,7 @@ TEST_F(WindowRead, ReadIntoANewProjectThenSaveAsThenReadAgain) {
     EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Project/NewProject0.talvoprj"))).size(), 16);
     const QByteArray saved = readFileBytes(site);
     EXPECT_EQ(saved.size(), 16 + 3 * 56);
-    EXPECT_EQ(saved.mid(16), readFileBytes(ArchiveFile));
+    EXPECT_EQ(saved.mid(16), readFileBytes(opened().ArchiveFile));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site"));
     EXPECT_EQ(gridResults(), 3);
     EXPECT_FALSE(form->gridOS().Cells(1, 1).isEmpty());
@@ -344,7 +343,7 @@ TEST_F(WindowRead, ReadWithNoProjectFallsBackToTheDefaultFolderOrSaysWhy) {
 
     prompter.answer(PromptButton::No); // close it unsaved
     form->ActionClose->trigger();
-    ASSERT_TRUE(ProjectFilePath.isEmpty());
+    ASSERT_TRUE(opened().ProjectFilePath.isEmpty());
     ASSERT_TRUE(QDir(fallback).removeRecursively());
     writeFileBytes(dir.file(QStringLiteral("Project")), "a file in place of the folder");
     prompter.answer(PromptButton::Ok);
@@ -354,7 +353,7 @@ TEST_F(WindowRead, ReadWithNoProjectFallsBackToTheDefaultFolderOrSaysWhy) {
         QStringLiteral("Can't create a project for the read in the folder \"") + fallback + QLatin1Char('"');
     EXPECT_EQ(prompter.asked().last().text, why);
     EXPECT_EQ(form->messages, QStringList{why});
-    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    EXPECT_TRUE(opened().ProjectFilePath.isEmpty());
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
@@ -375,7 +374,7 @@ TEST_F(WindowRead, EepromDumpToTheChosenFile) {
     EXPECT_EQ(QFileInfo(dump).size(), 400);
     EXPECT_EQ(form->messages.last(), QStringLiteral("Reading the contents of EEPROM is complete (\"") + dump +
                                          QStringLiteral("\")"));
-    EXPECT_TRUE(ProjectFilePath.isEmpty()); // a dump needs no project
+    EXPECT_TRUE(opened().ProjectFilePath.isEmpty()); // a dump needs no project
 
     // A cancelled dialog asks nothing of the instrument.
     prompter.answerFile(QString());
@@ -403,7 +402,7 @@ TEST_F(WindowRead, ClosingDuringAReadNeitherHangsNorCrashes) {
     EXPECT_TRUE(prompter.allAnswersUsed());
     EXPECT_TRUE(asked(ScriptedPrompter::Asked::ReadSummary).isEmpty());
     EXPECT_TRUE(asked(ScriptedPrompter::Asked::SaveFile).isEmpty());
-    EXPECT_TRUE(WorkspaceDir.isEmpty());
+    EXPECT_TRUE(opened().WorkspaceDir.isEmpty());
     form.reset(); // the thread finishes its state and ends
 }
 
@@ -417,7 +416,7 @@ TEST_F(WindowRead, CommentSortDeleteUndoSaveAndReopenKeepWhatTheUserSaw) {
     prompter.answerFile(site); // Save As after the read into a new project
     ASSERT_TRUE(read());
     ASSERT_EQ(gridResults(), 8);
-    ASSERT_EQ(ProjectFilePath, site);
+    ASSERT_EQ(opened().ProjectFilePath, site);
     EXPECT_EQ(form->ActionUndo->toolTip(), QStringLiteral("Undo reading from the device"));
 
     auto rows = [this] {

@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "core/Prompter.h"
+#include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileFormat.h"
 #include "project/Workspace.h"
@@ -31,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DecodeCommentBlock(parsed.comment);
 
     static Quiet quiet;
+    static Project project; // one workspace for the whole run, as the program has
     qint64 ignored = 0;
-    if (OpenProjectFile(fuzz::inputFile(data, size, "p.talvoprj"), quiet, SystemClock::instance(), &ignored))
-        SaveProjectFile(fuzz::scratchFolder() + QStringLiteral("/saved.talvoprj"), quiet);
+    if (project.OpenProjectFile(fuzz::inputFile(data, size, "p.talvoprj"), quiet, SystemClock::instance(),
+                                &ignored))
+        project.SaveProjectFile(fuzz::scratchFolder() + QStringLiteral("/saved.talvoprj"), quiet);
     return 0;
 }

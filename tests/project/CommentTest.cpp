@@ -129,16 +129,16 @@ protected:
         ProjectEnv::SetUp();
         ScriptedPrompter quiet;
         writeFileBytes(project(QStringLiteral("c.talvoprj")), projectFileBytes({}, makeRecords(3)));
-        ASSERT_TRUE(OpenProjectFile(project(QStringLiteral("c.talvoprj")), quiet, clock_));
+        ASSERT_TRUE(project_.OpenProjectFile(project(QStringLiteral("c.talvoprj")), quiet, clock_));
     }
-    QString stored(int index) const { return ReadResultComment(index); }
+    QString stored(int index) const { return project_.ReadResultComment(index); }
     void type(CommentEditor::Memo memo, const QString& text) {
         (memo == CommentEditor::Memo::Project ? window_.project : window_.result) = text;
         editor_.MemoCommentChange(memo);
     }
 
     FakeCommentWindow window_;
-    CommentEditor editor_{window_, window_};
+    CommentEditor editor_{project_, window_, window_};
 };
 
 TEST_F(CommentEditorTest, ATypingBurstIsWrittenFiveSecondsAfterItsFirstKeystroke) {
@@ -163,7 +163,7 @@ TEST_F(CommentEditorTest, ATypingBurstIsWrittenFiveSecondsAfterItsFirstKeystroke
         }
     }
     EXPECT_EQ(writesSeen, 2);
-    EXPECT_EQ(ProjectHeader.modified, 1);
+    EXPECT_EQ(project_.ProjectHeader.modified, 1);
 }
 
 TEST_F(CommentEditorTest, ARowChangeWritesThePendingCommentToThePreviousResult) {
@@ -173,7 +173,8 @@ TEST_F(CommentEditorTest, ARowChangeWritesThePendingCommentToThePreviousResult) 
     EXPECT_EQ(stored(0), QStringLiteral("a\r\nb"));
     EXPECT_TRUE(stored(1).isEmpty());
     EXPECT_TRUE(window_.result.isEmpty());
-    EXPECT_EQ(ReadCommentFile(CommentStoreFile).value(QStringLiteral("CommentOS"), ResultKey(makeRecord(1))),
+    EXPECT_EQ(ReadCommentFile(project_.CommentStoreFile)
+                  .value(QStringLiteral("CommentOS"), ResultKey(makeRecord(1))),
               QStringLiteral("a") + kMark + QStringLiteral("b"));
 
     // The current row again: no reload, the typing stays.
@@ -188,24 +189,24 @@ TEST_F(CommentEditorTest, ARowChangeWritesThePendingCommentToThePreviousResult) 
     EXPECT_EQ(window_.result, QStringLiteral("a\r\nb"));
     type(CommentEditor::Memo::Result, QString());
     editor_.FlushPendingComments();
-    EXPECT_FALSE(
-        ReadCommentFile(CommentStoreFile).contains(QStringLiteral("CommentOS"), ResultKey(makeRecord(1))));
+    EXPECT_FALSE(ReadCommentFile(project_.CommentStoreFile)
+                     .contains(QStringLiteral("CommentOS"), ResultKey(makeRecord(1))));
     EXPECT_EQ(stored(1), QStringLiteral("unsaved"));
 }
 
 TEST_F(CommentEditorTest, LoadingIsNotTypingAndNoRowMeansNoResultComment) {
     type(CommentEditor::Memo::Project, QStringLiteral("Site 5"));
     editor_.FlushPendingComments();
-    ProjectHeader.modified = 0;
+    project_.ProjectHeader.modified = 0;
     window_.project.clear();
     editor_.FillMemoComment();
     EXPECT_EQ(window_.project, QStringLiteral("Site 5"));
-    EXPECT_EQ(ProjectHeader.modified, 0);
+    EXPECT_EQ(project_.ProjectHeader.modified, 0);
     EXPECT_FALSE(window_.isActive());
 
     editor_.ResetCurrentResultRow();
     EXPECT_FALSE(window_.editable);
-    ProjectFilePath.clear(); // no project: selecting a row does nothing
+    project_.ProjectFilePath.clear(); // no project: selecting a row does nothing
     editor_.StringGridOSSelectCell(1);
     EXPECT_EQ(editor_.CurrentResultRow(), 0);
 }

@@ -11,7 +11,7 @@ class ControllerTest : public ProjectEnv {
 protected:
     void SetUp() override {
         ProjectEnv::SetUp();
-        controller_ = std::make_unique<ProjectController>(prompter_, status_, view_, clock_);
+        controller_ = std::make_unique<ProjectController>(project_, prompter_, status_, view_, clock_);
     }
     void TearDown() override {
         controller_.reset();
@@ -23,7 +23,7 @@ protected:
         writeFileBytes(project(name), projectFileBytes("[Note]\r\n", records));
         prompter_.answerFile(project(name));
         controller_->ActionOpenExecute();
-        ASSERT_EQ(ProjectFilePath, project(name));
+        ASSERT_EQ(project_.ProjectFilePath, project(name));
     }
     QList<ScriptedPrompter::Asked::Kind> kinds() const {
         QList<ScriptedPrompter::Asked::Kind> out;
@@ -53,11 +53,11 @@ TEST_F(ControllerTest, NewAddsTheExtensionThroughTheDialogAndCreatesTheProject) 
                                           QStringLiteral("All files (*.*)")}));
     EXPECT_EQ(prompter_.asked()[1].file.fileName, typed + QStringLiteral(".talvoprj"));
 
-    EXPECT_EQ(ProjectFilePath, typed + QStringLiteral(".talvoprj"));
-    EXPECT_EQ(readFileBytes(ProjectFilePath).size(), 16);
+    EXPECT_EQ(project_.ProjectFilePath, typed + QStringLiteral(".talvoprj"));
+    EXPECT_EQ(readFileBytes(project_.ProjectFilePath).size(), 16);
     EXPECT_EQ(status_.generalMessages(), QStringList{QStringLiteral("New project created \"site1\"")});
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - site1"));
-    EXPECT_TRUE(view_.calls.contains(QStringLiteral("recent add ") + ProjectFilePath));
+    EXPECT_TRUE(view_.calls.contains(QStringLiteral("recent add ") + project_.ProjectFilePath));
     EXPECT_EQ(
         view_.calls.mid(view_.calls.size() - 3),
         (QStringList{QStringLiteral("clear memos"), QStringLiteral("clear grid"), QStringLiteral("resize")}));
@@ -65,15 +65,15 @@ TEST_F(ControllerTest, NewAddsTheExtensionThroughTheDialogAndCreatesTheProject) 
 
 TEST_F(ControllerTest, NewOverAModifiedProjectAsksTwiceAndCancellingTheDialogKeepsItOpen) {
     openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
-    MarkModified();
+    project_.MarkModified();
     prompter_.answer(PromptButton::No).answer(PromptButton::No).answerFile(QString());
     controller_->ActionNewFileExecute();
     ASSERT_EQ(kinds().mid(2), (QList<K::Kind>{K::MessageBox, K::MessageBox, K::SaveFile}));
     EXPECT_EQ(prompter_.messageTexts(),
               (QStringList{QStringLiteral("Data has changed. Do you want to save changes?"),
                            QStringLiteral("Data has changed.\nDo you want to save changes?")}));
-    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
-    EXPECT_EQ(readFileBytes(ProjectFilePath), projectFileBytes("[Note]\r\n", makeRecords(2)));
+    EXPECT_EQ(project_.ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+    EXPECT_EQ(readFileBytes(project_.ProjectFilePath), projectFileBytes("[Note]\r\n", makeRecords(2)));
 }
 
 // "No" to both questions, then a cancelled dialog or a declined overwrite: the open project keeps
@@ -84,7 +84,7 @@ TEST_F(ControllerTest, NewThatMakesNoProjectLeavesTheOpenOneWhole) {
     for (const QString& answer : {QString(), existing}) {
         SCOPED_TRACE(answer.toStdString());
         openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
-        MergeDeviceRecord(makeRecord(9), DirectMergeSink());
+        project_.MergeDeviceRecord(makeRecord(9), project_.DirectMergeSink());
         prompter_.answer(PromptButton::No).answer(PromptButton::No).answerFile(answer);
         if (!answer.isEmpty()) {
             writeFileBytes(existing, headerBytes(0, 0) + "x"); // not empty: the overwrite is asked
@@ -92,15 +92,15 @@ TEST_F(ControllerTest, NewThatMakesNoProjectLeavesTheOpenOneWhole) {
         }
         controller_->ActionNewFileExecute();
 
-        EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+        EXPECT_EQ(project_.ProjectFilePath, project(QStringLiteral("A.talvoprj")));
         EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A *"));
         EXPECT_EQ(view_.gridRows, 3);
-        ResetMergeCounters();
-        EXPECT_TRUE(MergeDeviceRecord(makeRecord(10), DirectMergeSink()));
-        EXPECT_EQ((std::array{ReadCount, AddedCount}), (std::array{1u, 1u}));
+        project_.ResetMergeCounters();
+        EXPECT_TRUE(project_.MergeDeviceRecord(makeRecord(10), project_.DirectMergeSink()));
+        EXPECT_EQ((std::array{project_.ReadCount, project_.AddedCount}), (std::array{1u, 1u}));
         controller_->ActionSaveExecute();
         EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project saved"));
-        EXPECT_EQ(readFileBytes(ProjectFilePath),
+        EXPECT_EQ(readFileBytes(project_.ProjectFilePath),
                   projectFileBytes("[Note]\r\n",
                                    makeRecords(2) + QList<ResultRecord>{makeRecord(9), makeRecord(10)}));
     }
@@ -115,30 +115,30 @@ TEST_F(ControllerTest, OpenAsksFirstShowsTheSummaryAndCancelChangesNothing) {
               (QList<int>{2, 0, 0}));
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A"));
 
-    MarkModified();
+    project_.MarkModified();
     prompter_.answer(PromptButton::Cancel);
     controller_->ActionOpenExecute();
     EXPECT_EQ(kinds().size(), 3); // no open dialog after Cancel
-    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
-    EXPECT_EQ(ProjectHeader.modified, 1);
+    EXPECT_EQ(project_.ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+    EXPECT_EQ(project_.ProjectHeader.modified, 1);
     EXPECT_EQ(view_.gridRows, 2);
 }
 
 TEST_F(ControllerTest, AFailedOpenShowsTheEarlierProjectAgainAndSaveKeepsItWhole) {
     openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
-    MergeDeviceRecord(makeRecord(9), DirectMergeSink());
+    project_.MergeDeviceRecord(makeRecord(9), project_.DirectMergeSink());
     writeFileBytes(project(QStringLiteral("B.talvoprj")), headerBytes(0, 10) + recordsBytes(makeRecords(5)));
     prompter_.answer(PromptButton::No)
         .answerFile(project(QStringLiteral("B.talvoprj")))
         .answer(PromptButton::Ok);
     controller_->ActionOpenExecute();
     EXPECT_EQ(prompter_.messageTexts().last(), Msg(MsgCantCopyProject));
-    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+    EXPECT_EQ(project_.ProjectFilePath, project(QStringLiteral("A.talvoprj")));
     EXPECT_EQ(view_.gridRows, 3);
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A *"));
 
     controller_->ActionSaveExecute();
-    EXPECT_EQ(readFileBytes(ProjectFilePath),
+    EXPECT_EQ(readFileBytes(project_.ProjectFilePath),
               projectFileBytes("[Note]\r\n", makeRecords(2) + QList<ResultRecord>{makeRecord(9)}));
     EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project saved"));
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A"));
@@ -150,13 +150,13 @@ TEST_F(ControllerTest, RecentItemWhoseFileIsGoneOffersTheOpenDialog) {
     controller_->itmProjectClick(gone);
     ASSERT_EQ(kinds(), QList<K::Kind>{K::OpenFile});
     EXPECT_EQ(prompter_.asked()[0].file.fileName, gone);
-    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    EXPECT_TRUE(project_.ProjectFilePath.isEmpty());
 }
 
 TEST_F(ControllerTest, SaveAsWritesTheNewFileAndLeavesTheOldOne) {
     openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
-    const QByteArray a = readFileBytes(ProjectFilePath);
-    MergeDeviceRecord(makeRecord(7), DirectMergeSink());
+    const QByteArray a = readFileBytes(project_.ProjectFilePath);
+    project_.MergeDeviceRecord(makeRecord(7), project_.DirectMergeSink());
     prompter_.answerFile(project(QStringLiteral("B.talvoprj")));
     controller_->ActionSaveAsExecute();
     EXPECT_EQ(prompter_.asked().last().file.fileName, project(QStringLiteral("A.talvoprj")));
@@ -188,10 +188,10 @@ TEST_F(ControllerTest, SaveAsNamesTheFileTheTitleAndTheRecentList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        if (ProjectHeader.modified)
+        if (project_.ProjectHeader.modified)
             prompter_.answer(PromptButton::No); // the changes of a failed case are given up
         openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
-        MergeDeviceRecord(makeRecord(7), DirectMergeSink());
+        project_.MergeDeviceRecord(makeRecord(7), project_.DirectMergeSink());
         const QByteArray before = readFileBytes(a);
         view_.calls.clear();
         const int asked = int(prompter_.asked().size());
@@ -212,19 +212,19 @@ TEST_F(ControllerTest, SaveAsNamesTheFileTheTitleAndTheRecentList) {
         EXPECT_EQ(readFileBytes(a), before);
         if (c.written) {
             const QString written = project(QString::fromLatin1(c.written));
-            EXPECT_EQ(ProjectFilePath, written);
+            EXPECT_EQ(project_.ProjectFilePath, written);
             EXPECT_EQ(readFileBytes(written), projectFileBytes("[Note]\r\n", {makeRecord(1), makeRecord(7)}));
             EXPECT_FALSE(QFileInfo::exists(typed) && typed != written); // no file without the extension
             EXPECT_TRUE(view_.calls.contains(QStringLiteral("recent add ") + written));
-            EXPECT_EQ(ProjectHeader.modified, 0);
+            EXPECT_EQ(project_.ProjectHeader.modified, 0);
             QFile::remove(written);
         } else {
             EXPECT_TRUE(
                 dialogs[2].text.startsWith(QStringLiteral("Write error\n") + typed + QStringLiteral(": ")));
             EXPECT_EQ(dialogs[1].buttons, (QList<PromptButton>{PromptButton::Retry, PromptButton::Cancel}));
-            EXPECT_EQ(ProjectFilePath, a);
+            EXPECT_EQ(project_.ProjectFilePath, a);
             EXPECT_FALSE(view_.calls.filter(QStringLiteral("recent add")).size());
-            EXPECT_EQ(ProjectHeader.modified, 1);
+            EXPECT_EQ(project_.ProjectHeader.modified, 1);
             EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Opened project \"A\" (1)"));
         }
     }
@@ -237,7 +237,7 @@ TEST_F(ControllerTest, NewAfterOpeningAnUnchangedProjectGoesStraightToTheDialog)
     prompter_.answerFile(QString());
     controller_->ActionNewFileExecute();
     EXPECT_EQ(kinds().mid(2), QList<K::Kind>{K::SaveFile});
-    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+    EXPECT_EQ(project_.ProjectFilePath, project(QStringLiteral("A.talvoprj")));
 }
 
 // A read-only project file (by its permission bits, which hold for the administrator too): the
@@ -250,12 +250,12 @@ TEST_F(ControllerTest, ReadOnlyProjectIsNamedOnOpeningAndSaveOffersSaveAs) {
     const QByteArray before = readFileBytes(a);
     prompter_.answerFile(a);
     controller_->ActionOpenExecute();
-    ASSERT_EQ(ProjectFilePath, a);
+    ASSERT_EQ(project_.ProjectFilePath, a);
     EXPECT_EQ(
         status_.calls.last(),
         QStringLiteral("error: The project file is read-only: \"Save project as...\" keeps the changes"));
 
-    MergeDeviceRecord(makeRecord(7), DirectMergeSink());
+    project_.MergeDeviceRecord(makeRecord(7), project_.DirectMergeSink());
     const QString b = project(QStringLiteral("B.talvoprj"));
     prompter_.answer(PromptButton::No);
     controller_->ActionSaveExecute(); // No: nothing written, nothing asked again
@@ -269,12 +269,12 @@ TEST_F(ControllerTest, ReadOnlyProjectIsNamedOnOpeningAndSaveOffersSaveAs) {
     EXPECT_EQ(asked[0].buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No}));
     EXPECT_EQ(asked[2].file.fileName, a);
     EXPECT_EQ(readFileBytes(a), before);
-    EXPECT_EQ(ProjectFilePath, b);
+    EXPECT_EQ(project_.ProjectFilePath, b);
     EXPECT_EQ(readFileBytes(b), projectFileBytes("[Note]\r\n", {makeRecord(1), makeRecord(7)}));
 
     // The unsaved-changes question does not replace the read-only file either.
     QFile::setPermissions(b, QFile::ReadOwner);
-    MarkModified();
+    project_.MarkModified();
     prompter_.answer(PromptButton::Yes).answer(PromptButton::Ok);
     EXPECT_FALSE(controller_->FormCloseQuery());
     EXPECT_EQ(prompter_.asked().last().text,
@@ -284,39 +284,39 @@ TEST_F(ControllerTest, ReadOnlyProjectIsNamedOnOpeningAndSaveOffersSaveAs) {
 
 TEST_F(ControllerTest, SaveFailureShowsTheWriteErrorAndKeepsTheFile) {
     openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
-    const QByteArray a = readFileBytes(ProjectFilePath);
-    MarkModified();
-    QFile::remove(CommentStoreFile);
+    const QByteArray a = readFileBytes(project_.ProjectFilePath);
+    project_.MarkModified();
+    QFile::remove(project_.CommentStoreFile);
     prompter_.answer(PromptButton::Ok);
     controller_->ActionSaveExecute();
     const auto& box = prompter_.asked().last();
-    EXPECT_EQ(box.text, QStringLiteral("Write error\n") + ProjectFilePath + QStringLiteral(": ") +
+    EXPECT_EQ(box.text, QStringLiteral("Write error\n") + project_.ProjectFilePath + QStringLiteral(": ") +
                             QStringLiteral("The project's files in the temporary folder cannot be read"));
     EXPECT_EQ(box.buttons, QList<PromptButton>{PromptButton::Ok});
-    EXPECT_EQ(readFileBytes(ProjectFilePath), a);
-    EXPECT_EQ(ProjectHeader.modified, 1);
+    EXPECT_EQ(readFileBytes(project_.ProjectFilePath), a);
+    EXPECT_EQ(project_.ProjectHeader.modified, 1);
 }
 
 TEST_F(ControllerTest, CloseAndTheWindowCloseQuestion) {
     openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
-    MarkModified();
+    project_.MarkModified();
     prompter_.answer(PromptButton::Cancel);
     EXPECT_FALSE(controller_->FormCloseQuery());
-    EXPECT_EQ(ProjectFilePath, project(QStringLiteral("A.talvoprj")));
+    EXPECT_EQ(project_.ProjectFilePath, project(QStringLiteral("A.talvoprj")));
 
     prompter_.answer(PromptButton::No);
     controller_->ActionCloseExecute();
-    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    EXPECT_TRUE(project_.ProjectFilePath.isEmpty());
     EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project \"A\" closed"));
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7"));
-    EXPECT_TRUE(QFileInfo::exists(ArchiveFile)); // the workspace files stay until the next project
-    EXPECT_TRUE(controller_->FormCloseQuery());  // nothing open: no question
+    EXPECT_TRUE(QFileInfo::exists(project_.ArchiveFile)); // the workspace files stay until the next project
+    EXPECT_TRUE(controller_->FormCloseQuery());           // nothing open: no question
 }
 
 TEST_F(ControllerTest, DeleteAsksWithTheExclamationIconAndRemovesEverything) {
     openByCommand(QStringLiteral("A.talvoprj"), makeRecords(1));
-    const QString path = ProjectFilePath;
-    writeFileBytes(joinPath(WorkspaceDir, QStringLiteral("Undo01")), "snapshot");
+    const QString path = project_.ProjectFilePath;
+    writeFileBytes(joinPath(project_.WorkspaceDir, QStringLiteral("Undo01")), "snapshot");
     prompter_.answer(PromptButton::No).answer(PromptButton::Yes);
     controller_->ActionDeleteProjectExecute();
     EXPECT_TRUE(QFileInfo::exists(path));
@@ -325,20 +325,21 @@ TEST_F(ControllerTest, DeleteAsksWithTheExclamationIconAndRemovesEverything) {
     EXPECT_EQ(box.text, QStringLiteral("Delete project permanently?\nAre you sure?"));
     EXPECT_EQ(box.buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No, PromptButton::Cancel}));
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files), QStringList{QLatin1String(kWorkspaceLockName)});
+    EXPECT_EQ(QDir(project_.WorkspaceDir).entryList(QDir::Files),
+              QStringList{QLatin1String(kWorkspaceLockName)});
     EXPECT_TRUE(view_.calls.contains(QStringLiteral("recent del ") + path));
     EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Project \"A\" deleted"));
-    EXPECT_TRUE(ProjectFilePath.isEmpty());
+    EXPECT_TRUE(project_.ProjectFilePath.isEmpty());
 }
 
 TEST_F(ControllerTest, DeleteThatCannotRemoveTheFileSaysWhyAndKeepsTheProjectOpen) {
     openByCommand(QStringLiteral("B.talvoprj"), makeRecords(2));
-    const QString path = ProjectFilePath;
+    const QString path = project_.ProjectFilePath;
     // Something the program cannot remove stands under the project's name.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path));
     writeFileBytes(joinPath(path, QStringLiteral("keep")), "x");
-    const QByteArray archive = readFileBytes(ArchiveFile);
+    const QByteArray archive = readFileBytes(project_.ArchiveFile);
     view_.calls.clear();
     prompter_.answer(PromptButton::Yes).answer(PromptButton::Ok);
     controller_->ActionDeleteProjectExecute();
@@ -349,8 +350,8 @@ TEST_F(ControllerTest, DeleteThatCannotRemoveTheFileSaysWhyAndKeepsTheProjectOpe
     EXPECT_EQ(box.icon, PromptIcon::Warning);
     EXPECT_TRUE(status_.calls.contains(QStringLiteral("error: ") + box.text));
     EXPECT_FALSE(status_.generalMessages().contains(QStringLiteral("Project \"B\" deleted")));
-    EXPECT_EQ(ProjectFilePath, path); // still open, whole
-    EXPECT_EQ(readFileBytes(ArchiveFile), archive);
+    EXPECT_EQ(project_.ProjectFilePath, path); // still open, whole
+    EXPECT_EQ(readFileBytes(project_.ArchiveFile), archive);
     EXPECT_FALSE(view_.calls.contains(QStringLiteral("recent del ") + path));
     EXPECT_FALSE(view_.calls.contains(QStringLiteral("clear grid")));
 }
@@ -359,11 +360,11 @@ TEST_F(ControllerTest, AReadWithoutAProjectCreatesOneOnlyInTheWorkspace) {
     writeFileBytes(project(QStringLiteral("NewProject0.talvoprj")), "taken");
     ASSERT_TRUE(controller_->CreateProjectForRead());
     const QString path = project(QStringLiteral("NewProject1.talvoprj"));
-    EXPECT_EQ(ProjectFilePath, path);
+    EXPECT_EQ(project_.ProjectFilePath, path);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("New project created \"NewProject1\""));
 
-    MergeDeviceRecord(makeRecord(1), DirectMergeSink());
+    project_.MergeDeviceRecord(makeRecord(1), project_.DirectMergeSink());
     prompter_.answerFile(project(QStringLiteral("site.talvoprj")));
     controller_->ActionSaveAsExecute();
     EXPECT_EQ(prompter_.asked().last().file.fileName, path);

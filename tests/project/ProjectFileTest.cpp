@@ -40,7 +40,7 @@ protected:
     void openProject(const QString& name, const QByteArray& comment, const QList<ResultRecord>& records) {
         writeFileBytes(project(name), projectFileBytes(comment, records));
         ScriptedPrompter quiet;
-        ASSERT_TRUE(OpenProjectFile(project(name), quiet, clock_));
+        ASSERT_TRUE(project_.OpenProjectFile(project(name), quiet, clock_));
     }
     ScriptedPrompter prompter_;
 };
@@ -49,30 +49,30 @@ protected:
 
 TEST_F(ProjectFileTest, SavingThreeResultsGivesTheHeaderAndTheRecords) {
     const QString path = project(QStringLiteral("a.talvoprj"));
-    ASSERT_TRUE(CreateProjectFile(path, prompter_, clock_));
+    ASSERT_TRUE(project_.CreateProjectFile(path, prompter_, clock_));
     EXPECT_EQ(readFileBytes(path), headerBytes(0, 0)); // "1.00" and twelve zero bytes
-    EXPECT_EQ(ArchiveFile, joinPath(WorkspaceDir, QStringLiteral("TmpArch.arch")));
+    EXPECT_EQ(project_.ArchiveFile, joinPath(project_.WorkspaceDir, QStringLiteral("TmpArch.arch")));
     const QList<ResultRecord> records = makeRecords(3);
     for (const ResultRecord& r : records)
-        MergeDeviceRecord(r, DirectMergeSink());
-    EXPECT_EQ(ProjectHeader.modified, 1);
+        project_.MergeDeviceRecord(r, project_.DirectMergeSink());
+    EXPECT_EQ(project_.ProjectHeader.modified, 1);
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - a *"));
 
-    ASSERT_TRUE(SaveProjectFile(path, prompter_));
+    ASSERT_TRUE(project_.SaveProjectFile(path, prompter_));
     const QByteArray bytes = readFileBytes(path);
     EXPECT_EQ(bytes.size(), 184);
     EXPECT_EQ(bytes.left(16), headerBytes(0, 3));
     EXPECT_EQ(bytes.mid(16), recordsBytes(records));
-    EXPECT_EQ(ProjectHeader.modified, 0);
+    EXPECT_EQ(project_.ProjectHeader.modified, 0);
     EXPECT_TRUE(view_.calls.contains(QStringLiteral("history modified")));
 }
 
 TEST_F(ProjectFileTest, BadFilesLeaveTheOpenProjectAsItWas) {
     const QByteArray comment = "[Note]\r\nComment=A\r\n";
     openProject(QStringLiteral("A.talvoprj"), comment, makeRecords(2));
-    MergeDeviceRecord(makeRecord(50), DirectMergeSink());
-    const QString openPath = ProjectFilePath;
-    const QByteArray archive = readFileBytes(ArchiveFile);
+    project_.MergeDeviceRecord(makeRecord(50), project_.DirectMergeSink());
+    const QString openPath = project_.ProjectFilePath;
+    const QByteArray archive = readFileBytes(project_.ArchiveFile);
 
     struct Case {
         const char* name;
@@ -98,19 +98,19 @@ TEST_F(ProjectFileTest, BadFilesLeaveTheOpenProjectAsItWas) {
             writeFileBytes(bad, c.bytes);
         ScriptedPrompter prompter;
         prompter.answer(PromptButton::Ok);
-        EXPECT_FALSE(OpenProjectFile(bad, prompter, clock_)) << c.name;
+        EXPECT_FALSE(project_.OpenProjectFile(bad, prompter, clock_)) << c.name;
         ASSERT_EQ(prompter.asked().size(), 1) << c.name;
         EXPECT_EQ(prompter.asked()[0].text, Msg(c.message)) << c.name;
         EXPECT_EQ(prompter.asked()[0].buttons, QList<PromptButton>{PromptButton::Ok}) << c.name;
-        EXPECT_EQ(ProjectFilePath, openPath) << c.name;
-        EXPECT_EQ(ProjectHeader.recordCount, 3u) << c.name;
-        EXPECT_EQ(ProjectHeader.modified, 1) << c.name;
-        EXPECT_EQ(readFileBytes(CommentStoreFile), comment) << c.name;
-        EXPECT_EQ(readFileBytes(ArchiveFile), archive) << c.name;
+        EXPECT_EQ(project_.ProjectFilePath, openPath) << c.name;
+        EXPECT_EQ(project_.ProjectHeader.recordCount, 3u) << c.name;
+        EXPECT_EQ(project_.ProjectHeader.modified, 1) << c.name;
+        EXPECT_EQ(readFileBytes(project_.CommentStoreFile), comment) << c.name;
+        EXPECT_EQ(readFileBytes(project_.ArchiveFile), archive) << c.name;
     }
     // No half-written files left: lock, comment file, archive and the state file.
-    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files).size(), 4);
-    ASSERT_TRUE(SaveProjectFile(openPath, prompter_));
+    EXPECT_EQ(QDir(project_.WorkspaceDir).entryList(QDir::Files).size(), 4);
+    ASSERT_TRUE(project_.SaveProjectFile(openPath, prompter_));
     EXPECT_EQ(readFileBytes(openPath), headerBytes(uint32_t(comment.size()), 3) + comment + archive);
 }
 
@@ -122,17 +122,17 @@ TEST_F(ProjectFileTest, OpensWindowsWrittenFilesAndCarriesReservedBytes) {
     file[15] = 's';
     const QString path = project(QStringLiteral("win.talvoprj"));
     writeFileBytes(path, file);
-    ASSERT_TRUE(OpenProjectFile(path, prompter_, clock_));
-    EXPECT_EQ(readFileBytes(CommentStoreFile), comment);
-    EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes(makeRecords(2)));
-    EXPECT_EQ(DecodeCommentBlock(readFileBytes(CommentStoreFile)),
+    ASSERT_TRUE(project_.OpenProjectFile(path, prompter_, clock_));
+    EXPECT_EQ(readFileBytes(project_.CommentStoreFile), comment);
+    EXPECT_EQ(readFileBytes(project_.ArchiveFile), recordsBytes(makeRecords(2)));
+    EXPECT_EQ(DecodeCommentBlock(readFileBytes(project_.CommentStoreFile)),
               QString::fromUtf8("[Note]\r\nComment=Фундамент\r\n"));
-    EXPECT_EQ(ProjectHeader.modified, 0);
+    EXPECT_EQ(project_.ProjectHeader.modified, 0);
     EXPECT_EQ(view_.calls.mid(view_.calls.indexOf(QStringLiteral("fill memo"))),
               (QStringList{QStringLiteral("fill memo"), QStringLiteral("fill grid"),
                            QStringLiteral("select first")}));
 
-    ASSERT_TRUE(SaveProjectFile(path, prompter_));
+    ASSERT_TRUE(project_.SaveProjectFile(path, prompter_));
     const QByteArray saved = readFileBytes(path);
     EXPECT_EQ(saved.size(), 16 + comment.size() + 2 * 56);
     EXPECT_EQ(saved[12], 0);
@@ -141,25 +141,27 @@ TEST_F(ProjectFileTest, OpensWindowsWrittenFilesAndCarriesReservedBytes) {
 
 TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileByteIdentical) {
     openProject(QStringLiteral("A.talvoprj"), "[Note]\r\n", makeRecords(4));
-    const QString path = ProjectFilePath;
+    const QString path = project_.ProjectFilePath;
     const QByteArray before = readFileBytes(path);
     for (int i = 0; i < 40; ++i)
-        MergeDeviceRecord(makeRecord(100 + i), DirectMergeSink());
+        project_.MergeDeviceRecord(makeRecord(100 + i), project_.DirectMergeSink());
     {
         FileSizeLimit limit(qint64(before.size()) + 100); // the new file stops part-way
-        EXPECT_FALSE(SaveProjectFile(path, prompter_));
+        EXPECT_FALSE(project_.SaveProjectFile(path, prompter_));
     }
     EXPECT_EQ(readFileBytes(path), before);
-    EXPECT_EQ(ProjectHeader.modified, 1); // still asks before the changes are lost
+    EXPECT_EQ(project_.ProjectHeader.modified, 1); // still asks before the changes are lost
     EXPECT_EQ(QDir(projects_).entryList(QDir::Files), QStringList{QStringLiteral("A.talvoprj")});
     EXPECT_FALSE(view_.calls.contains(QStringLiteral("history modified")));
 
     // The writer itself reports a device that fails part-way.
     FailingDevice device(16 + 8 + 56);
-    EXPECT_FALSE(WriteProjectTo(&device, ProjectHeader, CommentStoreFile, ArchiveFile));
+    EXPECT_FALSE(
+        WriteProjectTo(&device, project_.ProjectHeader, project_.CommentStoreFile, project_.ArchiveFile));
     QBuffer whole;
     whole.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(WriteProjectTo(&whole, ProjectHeader, CommentStoreFile, ArchiveFile));
+    EXPECT_TRUE(
+        WriteProjectTo(&whole, project_.ProjectHeader, project_.CommentStoreFile, project_.ArchiveFile));
     EXPECT_EQ(whole.data().size(), 16 + 8 + 44 * 56);
 }
 
@@ -167,7 +169,7 @@ TEST_F(ProjectFileTest, SaveRetriesATargetThatCannotBeCreated) {
     openProject(QStringLiteral("A.talvoprj"), {}, makeRecords(1));
     const QString target = joinPath(projects_, QStringLiteral("missing/B.talvoprj"));
     prompter_.answer(PromptButton::Retry).answer(PromptButton::Cancel);
-    EXPECT_FALSE(SaveProjectFile(target, prompter_));
+    EXPECT_FALSE(project_.SaveProjectFile(target, prompter_));
     ASSERT_EQ(prompter_.asked().size(), 2);
     // The design's text, then the system's reason on a line of its own.
     EXPECT_EQ(prompter_.asked()[0].text,
@@ -180,22 +182,23 @@ TEST_F(ProjectFileTest, CreatingAsksBeforeReplacingAFileAndReusesTheWorkspace) {
     const QString path = project(QStringLiteral("old.talvoprj"));
     writeFileBytes(path, "precious");
     prompter_.answer(PromptButton::No);
-    EXPECT_FALSE(CreateProjectFile(path, prompter_, clock_));
+    EXPECT_FALSE(project_.CreateProjectFile(path, prompter_, clock_));
     EXPECT_EQ(readFileBytes(path), QByteArray("precious"));
     ASSERT_EQ(prompter_.asked().size(), 1);
     EXPECT_EQ(prompter_.asked()[0].text, QStringLiteral("File exists. Overwrite?"));
     EXPECT_EQ(prompter_.asked()[0].buttons, (QList<PromptButton>{PromptButton::Yes, PromptButton::No}));
     EXPECT_EQ(prompter_.asked()[0].defaultButton, PromptButton::No);
 
-    const QString first = WorkspaceDir;
-    ASSERT_TRUE(CreateProjectFile(project(QStringLiteral("one.talvoprj")), prompter_, clock_));
-    MergeDeviceRecord(makeRecord(1), DirectMergeSink());
-    ASSERT_TRUE(CreateProjectFile(project(QStringLiteral("two.talvoprj")), prompter_, clock_));
-    EXPECT_EQ(WorkspaceDir, first);
-    EXPECT_EQ(QFileInfo(ArchiveFile).size(), 0);
-    EXPECT_EQ(ProjectHeader.recordCount, 0u);
-    MergeDeviceRecord(makeRecord(1), DirectMergeSink()); // new archive: the record is new again
-    EXPECT_EQ(AddedCount, 1u);
+    const QString first = project_.WorkspaceDir;
+    ASSERT_TRUE(project_.CreateProjectFile(project(QStringLiteral("one.talvoprj")), prompter_, clock_));
+    project_.MergeDeviceRecord(makeRecord(1), project_.DirectMergeSink());
+    ASSERT_TRUE(project_.CreateProjectFile(project(QStringLiteral("two.talvoprj")), prompter_, clock_));
+    EXPECT_EQ(project_.WorkspaceDir, first);
+    EXPECT_EQ(QFileInfo(project_.ArchiveFile).size(), 0);
+    EXPECT_EQ(project_.ProjectHeader.recordCount, 0u);
+    project_.MergeDeviceRecord(makeRecord(1),
+                               project_.DirectMergeSink()); // new archive: the record is new again
+    EXPECT_EQ(project_.AddedCount, 1u);
 }
 
 TEST_F(ProjectFileTest, NamesTitlesAndTheUnsavedChangesQuestion) {
@@ -203,18 +206,18 @@ TEST_F(ProjectFileTest, NamesTitlesAndTheUnsavedChangesQuestion) {
     EXPECT_EQ(MakeNewProjectName(), project(QStringLiteral("NewProject1.talvoprj")));
     EXPECT_EQ(ProjectNameOf(QStringLiteral("/p/site.talvoprj.bak")), QStringLiteral("site.bak"));
 
-    EXPECT_EQ(NewApplicationTitle(), QString());
+    EXPECT_EQ(project_.NewApplicationTitle(), QString());
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7"));
-    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::No); // nothing open: no question
+    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::No); // nothing open: no question
 
     openProject(QStringLiteral("A.talvoprj"), {}, {});
-    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::No); // unchanged: no question
-    MarkModified();
+    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::No); // unchanged: no question
+    project_.MarkModified();
     EXPECT_EQ(ApplicationTitle, QStringLiteral("Talvo-SB.7 - A *"));
     prompter_.answer(PromptButton::Cancel).answer(PromptButton::Yes);
-    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::Cancel);
-    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::Yes);
-    EXPECT_EQ(ProjectHeader.modified, 0);
+    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::Cancel);
+    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::Yes);
+    EXPECT_EQ(project_.ProjectHeader.modified, 0);
     EXPECT_EQ(prompter_.asked()[0].text, QStringLiteral("Data has changed. Do you want to save changes?"));
     EXPECT_EQ(prompter_.asked()[0].buttons,
               (QList<PromptButton>{PromptButton::Yes, PromptButton::No, PromptButton::Cancel}));
@@ -226,16 +229,16 @@ TEST_F(ProjectFileTest, NamesTitlesAndTheUnsavedChangesQuestion) {
 // window stays open (and New, Open, Close do not go on) with the project still modified.
 TEST_F(ProjectFileTest, AFailedSaveAfterYesKeepsTheProjectOpenAndModified) {
     openProject(QStringLiteral("A.talvoprj"), {}, makeRecords(1));
-    MergeDeviceRecord(makeRecord(2), DirectMergeSink());
-    ProjectFilePath = project(QStringLiteral("gone/A.talvoprj")); // its folder was removed
+    project_.MergeDeviceRecord(makeRecord(2), project_.DirectMergeSink());
+    project_.ProjectFilePath = project(QStringLiteral("gone/A.talvoprj")); // its folder was removed
     prompter_.answer(PromptButton::Yes).answer(PromptButton::Cancel).answer(PromptButton::Ok);
-    EXPECT_EQ(AskSaveChanges(prompter_), PromptButton::Cancel);
+    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::Cancel);
     ASSERT_EQ(prompter_.asked().size(), 3);
     EXPECT_TRUE(prompter_.asked()[1].text.startsWith(QStringLiteral("Can't save file \""))); // retry box
-    EXPECT_EQ(prompter_.asked()[2].text, QStringLiteral("Write error\n") + ProjectFilePath +
+    EXPECT_EQ(prompter_.asked()[2].text, QStringLiteral("Write error\n") + project_.ProjectFilePath +
                                              QStringLiteral(": No such file or directory"));
-    EXPECT_EQ(ProjectHeader.modified, 1);
-    EXPECT_EQ(ProjectHeader.recordCount, 2u);
+    EXPECT_EQ(project_.ProjectHeader.modified, 1);
+    EXPECT_EQ(project_.ProjectHeader.recordCount, 2u);
 }
 
 // A read still merging while the project is saved (the window closes during a read): every saved
@@ -249,19 +252,19 @@ TEST_F(ProjectFileTest, SavingDuringAMergeWritesOneConsistentArchive) {
     std::atomic<bool> done{false};
     std::thread merge([&] {
         for (int n = 1; n <= 3000; ++n)
-            MergeDeviceRecord(makeRecord(n), quiet);
+            project_.MergeDeviceRecord(makeRecord(n), quiet);
         done = true;
     });
     int saves = 0;
     while (!done || saves < 3) {
-        ASSERT_TRUE(SaveProjectFile(ProjectFilePath, prompter_));
-        const QByteArray saved = readFileBytes(ProjectFilePath);
+        ASSERT_TRUE(project_.SaveProjectFile(project_.ProjectFilePath, prompter_));
+        const QByteArray saved = readFileBytes(project_.ProjectFilePath);
         const uint32_t declared = qFromLittleEndian<uint32_t>(saved.constData() + 8);
         ASSERT_EQ(saved.size(), 16 + 8 + qsizetype(declared) * 56) << "save " << saves;
         ++saves;
     }
     merge.join();
-    EXPECT_EQ(ProjectHeader.recordCount, 3000u);
+    EXPECT_EQ(project_.ProjectHeader.recordCount, 3000u);
 }
 
 // Bytes after the declared content (a header whose count was damaged downwards) are not read; the
@@ -271,13 +274,13 @@ TEST_F(ProjectFileTest, BytesBeyondTheDeclaredContentAreCounted) {
     writeFileBytes(path,
                    projectFileBytes("[Note]\r\n", makeRecords(2)) + recordsBytes({makeRecord(3)}) + "xy");
     qint64 ignored = -1;
-    ASSERT_TRUE(OpenProjectFile(path, prompter_, clock_, &ignored));
+    ASSERT_TRUE(project_.OpenProjectFile(path, prompter_, clock_, &ignored));
     EXPECT_EQ(ignored, 58);
-    EXPECT_EQ(ProjectHeader.recordCount, 2u);
+    EXPECT_EQ(project_.ProjectHeader.recordCount, 2u);
     EXPECT_EQ(IgnoredBytesText(ignored), QStringLiteral("The project file holds 58 bytes beyond its declared "
                                                         "content: they were ignored and saving the project "
                                                         "will drop them"));
     writeFileBytes(path, projectFileBytes("[Note]\r\n", makeRecords(2)));
-    ASSERT_TRUE(OpenProjectFile(path, prompter_, clock_, &ignored));
+    ASSERT_TRUE(project_.OpenProjectFile(path, prompter_, clock_, &ignored));
     EXPECT_EQ(ignored, 0);
 }

@@ -1,11 +1,13 @@
 #pragma once
 #include <unistd.h>
 // A clean project-storage world per test: its own temporary folder (TMPDIR), program folder and
-// projects folder, English texts, no workspace and no open project. Restores everything after.
+// projects folder, English texts, and a project of its own with no workspace and nothing open.
+// Restores everything after.
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "model/ResultRecord.h"
+#include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectView.h"
 #include "project/ResultArchive.h"
@@ -30,6 +32,7 @@ public:
 // refills itself from the archive like the real grid (valid checksum rows, counted as read).
 class RecordingProjectView : public ProjectView {
 public:
+    explicit RecordingProjectView(Project& project) : project_(project) {}
     QStringList calls;
     QString caption;
     int gridRows = 0;
@@ -43,13 +46,13 @@ public:
     void StringGridOSAddLine(const ResultRecord&) override { ++gridRows; }
     void FillStringGridOS() override {
         calls << QStringLiteral("fill grid");
-        QFile f(ArchiveFile);
+        QFile f(project_.ArchiveFile);
         if (!f.open(QIODevice::ReadOnly))
             return;
         ResultRecord r;
         while (f.read(reinterpret_cast<char*>(&r), sizeof r) == sizeof r)
             if (RecordCrcIsIntact(r)) {
-                ++ReadCount;
+                ++project_.ReadCount;
                 ++gridRows;
             }
     }
@@ -65,6 +68,9 @@ public:
     void DelLastOpened(const QString& path) override { calls << QStringLiteral("recent del ") + path; }
     void ClearUndoRedo() override { calls << QStringLiteral("clear undo"); }
     void MarkHistoryModified() override { calls << QStringLiteral("history modified"); }
+
+private:
+    Project& project_;
 };
 
 class ProjectEnv : public ::testing::Test {
@@ -79,28 +85,17 @@ protected:
         QDir().mkpath(projects_);
         oldProjectDir_ = LastProjectDir;
         LastProjectDir = projects_;
-        resetProjectState();
-        SetProjectView(&view_);
+        project_.SetProjectView(&view_);
     }
     void TearDown() override {
-        SetProjectView(nullptr);
-        RemoveWorkspace();
-        resetProjectState();
+        project_.SetProjectView(nullptr);
+        project_.RemoveWorkspace();
         LastProjectDir = oldProjectDir_;
         LanguageIndex = oldLanguage_;
         if (oldTmp_.isNull())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", oldTmp_);
-    }
-    static void resetProjectState() {
-        WorkspaceDir.clear();
-        ArchiveFile.clear();
-        CommentStoreFile.clear();
-        ProjectFilePath.clear();
-        ProjectHeader = NewProjectHeader();
-        ResetMergeCounters();
-        InvalidateArchiveIndex();
     }
     // The folder that the workspaces go into (the user's folder in the canonical temporary folder).
     QString base() const {
@@ -112,7 +107,9 @@ protected:
     TempProgramDir program_;
     QString projects_;
     FixedClock clock_;
-    RecordingProjectView view_;
+    // Each test opens its own project; nothing of another test's project is left to reset.
+    Project project_;
+    RecordingProjectView view_{project_};
 
 private:
     QByteArray oldTmp_;

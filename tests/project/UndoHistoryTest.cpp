@@ -146,24 +146,24 @@ protected:
     void openProject(const QByteArray& comment, const QList<ResultRecord>& records) {
         const QString path = project(QStringLiteral("Site.talvoprj"));
         writeFileBytes(path, projectFileBytes(comment, records));
-        ASSERT_TRUE(OpenProjectFile(path, prompter_, clock_));
+        ASSERT_TRUE(project_.OpenProjectFile(path, prompter_, clock_));
     }
-    static ProjectState state() {
-        return {ProjectHeaderBytes(ProjectHeader), readFileBytes(CommentStoreFile),
-                readFileBytes(ArchiveFile)};
+    ProjectState state() const {
+        return {ProjectHeaderBytes(project_.ProjectHeader), readFileBytes(project_.CommentStoreFile),
+                readFileBytes(project_.ArchiveFile)};
     }
     // A read from the instrument: the undo step, then one new result.
     void readResult(int number) {
         history_.PushUndoStep(UndoOperation::Read);
-        AppendIfNew(makeRecord(number), DirectMergeSink());
+        project_.AppendIfNew(makeRecord(number), project_.DirectMergeSink());
     }
     // A comment written by the comment editor.
-    static void writeComment(const QByteArray& bytes) {
-        writeFileBytes(CommentStoreFile, bytes);
-        ProjectHeader.commentLength = uint32_t(bytes.size());
+    void writeComment(const QByteArray& bytes) {
+        writeFileBytes(project_.CommentStoreFile, bytes);
+        project_.ProjectHeader.commentLength = uint32_t(bytes.size());
     }
     QStringList snapshotFiles() const {
-        return QDir(WorkspaceDir)
+        return QDir(project_.WorkspaceDir)
             .entryList({QStringLiteral("Undo*"), QStringLiteral("Redo*")}, QDir::Files, QDir::Name);
     }
     static UndoCaptions captionsOf(const QString& path) {
@@ -186,7 +186,7 @@ protected:
     ScriptedPrompter prompter_;
     RecordingStatusSink status_;
     RecordingUndoView window_;
-    UndoHistory history_{window_, prompter_, status_};
+    UndoHistory history_{project_, window_, prompter_, status_};
 };
 
 TEST_F(UndoHistoryTest, UndoRightAfterOpeningDoesNothing) {
@@ -275,7 +275,7 @@ TEST_F(UndoHistoryTest, TwoOperationsMoveBetweenTheSeries) {
     readResult(20);
     const ProjectState s1 = state();
     history_.PushUndoStep(UndoOperation::Delete);
-    DeleteArchiveRows(ArchiveFile, 1, 1, prompter_);
+    project_.DeleteArchiveRows(project_.ArchiveFile, 1, 1, prompter_);
     const ProjectState s2 = state();
 
     ASSERT_TRUE(history_.UndoStep());
@@ -302,17 +302,17 @@ TEST_F(UndoHistoryTest, TwoOperationsMoveBetweenTheSeries) {
 TEST_F(UndoHistoryTest, ModifiedFlagFollowsTheSavedState) {
     openProject("", makeRecords(1));
     readResult(30);
-    ASSERT_TRUE(SaveProjectFile(ProjectFilePath, prompter_));
+    ASSERT_TRUE(project_.SaveProjectFile(project_.ProjectFilePath, prompter_));
     ASSERT_TRUE(view_.calls.contains(QStringLiteral("history modified")));
     history_.MarkHistoryModified(); // what the window's hook does
-    NewApplicationTitle();
+    project_.NewApplicationTitle();
     EXPECT_FALSE(view_.caption.endsWith(QStringLiteral(" *")));
 
     ASSERT_TRUE(history_.UndoStep());
-    NewApplicationTitle();
+    project_.NewApplicationTitle();
     EXPECT_TRUE(view_.caption.endsWith(QStringLiteral(" *")));
     ASSERT_TRUE(history_.RedoStep());
-    NewApplicationTitle();
+    project_.NewApplicationTitle();
     EXPECT_FALSE(view_.caption.endsWith(QStringLiteral(" *")));
 }
 
@@ -325,7 +325,7 @@ TEST_F(UndoHistoryTest, CommentFileEditsAndGrowth) {
     writeComment(grown);
     const ProjectState s1 = state();
     history_.PushUndoStep(UndoOperation::Sort);
-    ReorderArchive(ArchiveFile, {2, 1, 0}, 3, prompter_);
+    project_.ReorderArchive(project_.ArchiveFile, {2, 1, 0}, 3, prompter_);
     const ProjectState s2 = state();
 
     ASSERT_TRUE(history_.UndoStep()); // archive intact behind the larger comment block
@@ -333,7 +333,7 @@ TEST_F(UndoHistoryTest, CommentFileEditsAndGrowth) {
     ASSERT_TRUE(history_.UndoStep()); // the edit goes with the state before the read
     EXPECT_EQ(state(), s0);
     ASSERT_TRUE(history_.RedoStep());
-    EXPECT_EQ(readFileBytes(CommentStoreFile), grown); // Redo brings the edit back
+    EXPECT_EQ(readFileBytes(project_.CommentStoreFile), grown); // Redo brings the edit back
     ASSERT_TRUE(history_.RedoStep());
     EXPECT_EQ(state(), s2);
 
@@ -404,7 +404,7 @@ TEST_F(UndoHistoryTest, DamagedSnapshotIsRefusedAndNothingChanges) {
 TEST_F(UndoHistoryTest, FailingWorkspaceWriteKeepsTheOldFiles) {
     openProject("[Project]\r\n", makeRecords(40));
     history_.PushUndoStep(UndoOperation::Delete);
-    DeleteArchiveRows(ArchiveFile, 1, 39, prompter_);
+    project_.DeleteArchiveRows(project_.ArchiveFile, 1, 39, prompter_);
     const ProjectState before = state();
     prompter_.answer(PromptButton::Ok);
     {
@@ -414,7 +414,7 @@ TEST_F(UndoHistoryTest, FailingWorkspaceWriteKeepsTheOldFiles) {
     expectRefusedWithBox();
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(QFile::exists(history_.UndoFile(1)));
-    EXPECT_EQ(QDir(WorkspaceDir).entryList(QDir::Files).filter(QStringLiteral("Tmp")),
+    EXPECT_EQ(QDir(project_.WorkspaceDir).entryList(QDir::Files).filter(QStringLiteral("Tmp")),
               (QStringList{"TmpArch.arch", "TmpComment.arch"}));
 }
 
@@ -443,7 +443,7 @@ TEST_F(UndoHistoryTest, ASnapshotThatCannotBeWrittenIsNeverOfferedNorLost) {
     openProject("[Project]\r\n", makeRecords(3));
     history_.PushUndoStep(UndoOperation::Read);
     for (int n = 100; n < 140; ++n)
-        AppendIfNew(makeRecord(n), DirectMergeSink());
+        project_.AppendIfNew(makeRecord(n), project_.DirectMergeSink());
     const ProjectState newest = state();
     const QStringList files = snapshotFiles();
     prompter_ = ScriptedPrompter{};
@@ -462,7 +462,7 @@ TEST_F(UndoHistoryTest, ASnapshotThatCannotBeWrittenIsNeverOfferedNorLost) {
                        "or redone.\n")));
     EXPECT_TRUE(prompter_.asked().front().text.contains(QStringLiteral("Redo00: ")));
     EXPECT_TRUE(history_.UndoStep()); // with room on the disk again
-    EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes(makeRecords(3)));
+    EXPECT_EQ(readFileBytes(project_.ArchiveFile), recordsBytes(makeRecords(3)));
 }
 
 TEST_F(UndoHistoryTest, ClearRemovesEverySnapshot) {
@@ -480,17 +480,17 @@ TEST_F(UndoHistoryTest, RestoreForgetsTheArchiveIndex) {
     const ResultRecord a = makeRecord(1), b = makeRecord(2), c = makeRecord(3);
     openProject("", {a, c});
     history_.PushUndoStep(UndoOperation::Delete);
-    DeleteArchiveRows(ArchiveFile, 2, 2, prompter_);
+    project_.DeleteArchiveRows(project_.ArchiveFile, 2, 2, prompter_);
     readResult(2); // the archive is now a, b and the merge knows both
-    const QDateTime indexed = QFileInfo(ArchiveFile).lastModified();
+    const QDateTime indexed = QFileInfo(project_.ArchiveFile).lastModified();
     ASSERT_TRUE(history_.UndoStep());
     ASSERT_TRUE(history_.UndoStep());
-    ASSERT_EQ(readFileBytes(ArchiveFile), recordsBytes({a, c}));
-    setFileTime(ArchiveFile, indexed); // same size and time as the archive the merge knew
-    ResetMergeCounters();
-    AppendIfNew(b, DirectMergeSink());
-    EXPECT_EQ(AddedCount, 1u);
-    EXPECT_EQ(readFileBytes(ArchiveFile), recordsBytes({a, c, b}));
+    ASSERT_EQ(readFileBytes(project_.ArchiveFile), recordsBytes({a, c}));
+    setFileTime(project_.ArchiveFile, indexed); // same size and time as the archive the merge knew
+    project_.ResetMergeCounters();
+    project_.AppendIfNew(b, project_.DirectMergeSink());
+    EXPECT_EQ(project_.AddedCount, 1u);
+    EXPECT_EQ(readFileBytes(project_.ArchiveFile), recordsBytes({a, c, b}));
 }
 
 // A status text processes events, so an undo or redo may be asked for while a step shows its
@@ -509,12 +509,12 @@ TEST_F(UndoHistoryTest, AStepAskedForWhileAnotherShowsItsTextIsRefused) {
             RecordingStatusSink::SetStatusBarGeneral(text);
         }
     } sink;
-    UndoHistory history(window_, prompter_, sink);
+    UndoHistory history(project_, window_, prompter_, sink);
     openProject("", {});
     QList<ProjectState> states{state()};
     for (int k = 1; k <= 3; ++k) {
         history.PushUndoStep(UndoOperation::Read);
-        AppendIfNew(makeRecord(k), DirectMergeSink());
+        project_.AppendIfNew(makeRecord(k), project_.DirectMergeSink());
         states << state();
     }
     const std::function<bool()> undo = [&] { return history.UndoStep(); };
@@ -551,18 +551,18 @@ TEST_F(UndoHistoryTest, AFailureAtAnyCallOfAnUndoOrACommentWriteLeavesAWholeStat
         history_.ClearUndoRedo();
         openProject(comment, makeRecords(3));
         history_.PushUndoStep(UndoOperation::Read);
-        AppendIfNew(makeRecord(100), DirectMergeSink());
-        AppendIfNew(makeRecord(101), DirectMergeSink());
+        project_.AppendIfNew(makeRecord(100), project_.DirectMergeSink());
+        project_.AppendIfNew(makeRecord(101), project_.DirectMergeSink());
         prompter_ = ScriptedPrompter{};
         prompter_.answer(PromptButton::Ok);
     };
-    const auto strayFiles = [] {
-        return QDir(WorkspaceDir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    const auto strayFiles = [this] {
+        return QDir(project_.WorkspaceDir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
     };
     for (const int half : {0, 1}) {
         prepare();
         const ProjectState newest = state();
-        const QByteArray workspace = QFile::encodeName(WorkspaceDir);
+        const QByteArray workspace = QFile::encodeName(project_.WorkspaceDir);
         talvo_fault_arm(workspace.constData(), 0, half);
         ASSERT_TRUE(history_.UndoStep());
         const long calls = talvo_fault_count();
@@ -574,7 +574,7 @@ TEST_F(UndoHistoryTest, AFailureAtAnyCallOfAnUndoOrACommentWriteLeavesAWholeStat
             SCOPED_TRACE(testing::Message()
                          << (half ? "half" : "fail") << " at call " << at << " of " << calls);
             prepare();
-            talvo_fault_arm(QFile::encodeName(WorkspaceDir).constData(), at, half);
+            talvo_fault_arm(QFile::encodeName(project_.WorkspaceDir).constData(), at, half);
             const bool done = history_.UndoStep();
             talvo_fault_arm(nullptr, 0, 0);
             EXPECT_EQ(state(), done ? undone : newest);
@@ -589,21 +589,21 @@ TEST_F(UndoHistoryTest, AFailureAtAnyCallOfAnUndoOrACommentWriteLeavesAWholeStat
     openProject(comment, makeRecords(1));
     CommentFile changed = CommentFile::fromBytes(comment);
     changed.setResultComment(ResultKey(makeRecord(1)), QStringLiteral("crack at the anchor"));
-    const QByteArray workspace = QFile::encodeName(WorkspaceDir);
+    const QByteArray workspace = QFile::encodeName(project_.WorkspaceDir);
     for (const int half : {0, 1}) {
         talvo_fault_arm(workspace.constData(), 0, half);
-        ASSERT_TRUE(WriteCommentFile(CommentStoreFile, changed));
+        ASSERT_TRUE(WriteCommentFile(project_.CommentStoreFile, changed));
         const long calls = talvo_fault_count();
         std::cout << "[ faults   ] comment write, " << (half ? "half writes: " : "failing calls: ") << calls
                   << " injected" << std::endl;
-        const QByteArray written = readFileBytes(CommentStoreFile);
+        const QByteArray written = readFileBytes(project_.CommentStoreFile);
         for (long at = 1; at <= calls; ++at) {
-            writeFileBytes(CommentStoreFile, comment);
+            writeFileBytes(project_.CommentStoreFile, comment);
             talvo_fault_arm(workspace.constData(), at, half);
             QString reason;
-            const bool ok = WriteCommentFile(CommentStoreFile, changed, &reason);
+            const bool ok = WriteCommentFile(project_.CommentStoreFile, changed, &reason);
             talvo_fault_arm(nullptr, 0, 0);
-            EXPECT_EQ(readFileBytes(CommentStoreFile), ok ? written : comment) << at;
+            EXPECT_EQ(readFileBytes(project_.CommentStoreFile), ok ? written : comment) << at;
             EXPECT_TRUE(ok || !reason.isEmpty()) << at;
             EXPECT_EQ(strayFiles(), QStringList()) << at;
         }

@@ -60,6 +60,8 @@ int runRead(const QStringList& args);
 int runReport(const QStringList& args);
 extern const char* const kReportHelp;
 extern const char* const kReadHelp;
+int runMerge(const QStringList& args);
+extern const char* const kMergeHelp;
 int runScreen(const QStringList& args);
 extern const char* const kScreenHelp;
 int runMaterials(const QStringList& args);

@@ -42,7 +42,6 @@ bool takeWaitOption(const QStringList& args, qsizetype& i, double& seconds, QStr
 }
 
 DeviceSession::DeviceSession(StderrStatus& status) : status_(status), handOver_(status, &mainThread_) {
-    DeviceState = 0;
     events_.CreateMyEvents();
 }
 
@@ -69,7 +68,7 @@ DeviceOutcome DeviceSession::run(DeviceRequest kind, double waitSeconds) {
     const QDeadlineTimer deadline(qint64(waitSeconds * 1000.0));
     bool cancelled = false;
     const DeviceOutcome outcome = RunDeviceRequest(events_, kind, [&] {
-        stateAtEnd_ = DeviceState.load();
+        stateAtEnd_ = thread_->DeviceState.load();
         if (!cancelled && deadline.hasExpired() && !thread_->instrumentFound()) {
             thread_->cancelRequest(kind);
             cancelled = true;

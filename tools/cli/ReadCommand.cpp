@@ -2,12 +2,14 @@
 // thread, events, hand-overs and archive merge as the program's read command.
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/DeviceSession.h"
+#include "tools/cli/NonInteractive.h"
 
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/Prompter.h"
 #include "device/USBThread.h"
 #include "project/ArchiveDeviceSink.h"
+#include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/ResultArchive.h"
 #include "project/Workspace.h"
@@ -43,29 +45,6 @@ const char* const kReadHelp =
 
 namespace {
 
-// Nobody to ask: every box is written to standard error and answered No, else Cancel.
-class NonInteractivePrompter final : public Prompter {
-public:
-    PromptButton messageBox(const MessageBoxRequest& request) override {
-        writeErr(QStringLiteral("talvosb7-cli: ") + request.text + QLatin1Char('\n'));
-        for (PromptButton b : {PromptButton::No, PromptButton::Cancel})
-            if (request.buttons.contains(b))
-                return b;
-        return request.buttons.isEmpty() ? PromptButton::None : request.buttons.first();
-    }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    int chooseLanguage() override { return -1; }
-    void showReadSummary(int, int, int) override {}
-};
-
-// No grid and no window title here.
-class NoDisplay final : public ArchiveMergeSink {
-public:
-    void recordAdded(const ResultRecord&) override {}
-    void projectModified() override {}
-};
-
 struct ReadOptions {
     QString project;
     double waitSeconds = kDefaultWaitSeconds;
@@ -86,20 +65,15 @@ QString parseReadArgs(const QStringList& args, ReadOptions& options) {
     return {};
 }
 
-// The workspace of this run goes away on every way out.
-struct WorkspaceScope {
-    ~WorkspaceScope() { RemoveWorkspace(); }
-};
-
 // The workspace could not take a result: the read is a failure, the file stays as it was.
-int storeFailure(const QString& project, const QString& reason) {
+int storeFailure(const Project& open, const QString& project, const QString& reason) {
     writeErr(QStringLiteral("talvosb7-cli: \"%1\": the results cannot be stored in the workspace (%2); "
                             "the read was stopped after read %3, added %4, matched %5 and the project "
                             "file is left as it was\n")
                  .arg(project, reason)
-                 .arg(ReadCount)
-                 .arg(AddedCount)
-                 .arg(MatchCount));
+                 .arg(open.ReadCount)
+                 .arg(open.AddedCount)
+                 .arg(open.MatchCount));
     return ExitDeviceFailed;
 }
 
@@ -115,7 +89,7 @@ int runRead(const QStringList& args) {
     const Clock& clock = SystemClock::instance();
     NonInteractivePrompter prompter;
     StderrStatus status;
-    WorkspaceScope workspace;
+    Project project; // its workspace goes away on every way out
 
     // The project: opened when the file exists, otherwise made in the workspace only, so that a
     // failed read leaves no file behind.
@@ -123,34 +97,36 @@ int runRead(const QStringList& args) {
     const bool existing = QFileInfo::exists(path);
     if (existing) {
         qint64 ignored = 0;
-        if (!OpenProjectFile(path, prompter, clock, &ignored))
-            return fileError(path, QStringLiteral("cannot open the project file"));
+        if (const ProjectResult opened = project.OpenProject(path, prompter, clock, &ignored); !opened)
+            return fileError(path, QStringLiteral("cannot open the project file (%1)").arg(opened.reason));
         if (ignored > 0)
             writeErr(QStringLiteral("talvosb7-cli: \"%1\": %2\n").arg(path, IgnoredBytesText(ignored)));
     } else {
-        if (!CreateProjectFile(path, prompter, clock))
+        if (!project.CreateProjectFile(path, prompter, clock))
             return fileError(path, QStringLiteral("cannot create the project file"));
         QFile::remove(path);
     }
-    ResetMergeCounters();
+    project.ResetMergeCounters();
 
     // The exchange thread as the program runs it, without its start-up pause.
     DeviceSession session(status);
     NoDisplay noDisplay;
-    ArchiveDeviceSink records(session.handOver(), noDisplay);
+    ArchiveDeviceSink records(project, session.handOver(), noDisplay);
     const USBThread& thread = session.start(records);
     const DeviceOutcome outcome = session.run(DeviceRequest::DataRead, options.waitSeconds);
     if (outcome == DeviceOutcome::Empty)
-        ResetMergeCounters(); // nothing to read: nothing counted
-    else if (outcome != DeviceOutcome::Done && !MergeStoreError().isEmpty())
-        return storeFailure(path, MergeStoreError());
+        project.ResetMergeCounters(); // nothing to read: nothing counted
+    else if (outcome != DeviceOutcome::Done && !project.MergeStoreError().isEmpty())
+        return storeFailure(project, path, project.MergeStoreError());
     else if (outcome != DeviceOutcome::Done)
         return session.failureExit(outcome);
 
-    if (const FileResult saved = SaveProjectFile(path, prompter); !saved)
+    if (const FileResult saved = project.SaveProjectFile(path, prompter); !saved)
         return fileError(path, QStringLiteral("cannot write the project file: ") + saved.reason);
-    const QString summary =
-        QStringLiteral("Read %1, added %2, matched %3\n").arg(ReadCount).arg(AddedCount).arg(MatchCount);
+    const QString summary = QStringLiteral("Read %1, added %2, matched %3\n")
+                                .arg(project.ReadCount)
+                                .arg(project.AddedCount)
+                                .arg(project.MatchCount);
     if (!writeOut((IdentityText(thread.identity()) + QLatin1Char('\n') + summary).toUtf8())) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
         return ExitOutputFailed;

@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {"read", "PROJECT [--wait SECONDS]",
      "read the connected instrument's archive into a project file (created when missing)", runRead,
      kReadHelp},
+    {"merge", "TARGET SOURCE...",
+     "add the results of other project files (with their comments) to a project file", runMerge, kMergeHelp},
     {"report",
      "PROJECT -o OUT [--format pdf|txt|bmp|jpeg|gif|png] [--lang en|ru] [--comments]\n"
      "         [--project-comment] [--rows FIRST-LAST] [--stats]",
@@ -52,8 +54,8 @@ QByteArray generalHelp() {
             "Exit status: 0 success, 1 usage error, 2 a file cannot be opened or is damaged,\n"
             "3 the instrument was not found (read, screen, materials), 4 the exchange with the\n"
             "instrument failed or was refused (read, screen, materials), 5 standard output (or\n"
-            "the output file of report) cannot be written, 6 the lab archive cannot be reached\n"
-            "or refuses the work (lab).\n";
+            "the output file of report, or the target of merge) cannot be written, 6 the lab\n"
+            "archive cannot be reached or refuses the work (lab).\n";
     return text;
 }
 } // namespace

@@ -1,4 +1,4 @@
-#include "project/InfoDialog.h"
+#include "app/InfoDialog.h"
 #include "core/Messages.h"
 
 #include <QLabel>
