@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -40,8 +41,8 @@ bool sameBytes(const QString&, const QByteArray& bytes, const QByteArray& refere
 // table starts where the trailer says (a lost chunk of the middle moves it), at about the
 // reference's size (a lost buffer is thousands of bytes).
 bool completePdf(const QString&, const QByteArray& bytes, const QByteArray& reference) {
-    if (!bytes.startsWith("%PDF-") || !bytes.trimmed().endsWith("%%EOF")
-        || qAbs(bytes.size() - reference.size()) > 64)
+    if (!bytes.startsWith("%PDF-") || !bytes.trimmed().endsWith("%%EOF") ||
+        qAbs(bytes.size() - reference.size()) > 64)
         return false;
     const qsizetype at = bytes.lastIndexOf("startxref");
     if (at < 0)
@@ -49,6 +50,16 @@ bool completePdf(const QString&, const QByteArray& bytes, const QByteArray& refe
     bool ok = false;
     const qsizetype xref = bytes.mid(at + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
     return ok && bytes.mid(xref, 4) == "xref";
+}
+
+// A report page shows the time of making to the minute, so a run in the next minute paints other
+// pixels. Complete when the picture decodes whole, ends with its end chunk and has the reference's size.
+bool completePng(const QString&, const QByteArray& bytes, const QByteArray& reference) {
+    if (bytes == reference)
+        return true;
+    const QImage image = QImage::fromData(bytes, "PNG");
+    return bytes.endsWith(QByteArray::fromHex("0000000049454e44ae426082")) && !image.isNull() &&
+           image.size() == QImage::fromData(reference, "PNG").size();
 }
 
 struct RunResult {
@@ -146,7 +157,7 @@ const PathCase kCases[] = {
      {"report", "p.talvoprj", "-o", "r.png", "--rows", "1-60"},
      nullptr,
      {"r_1.png", "r_2.png"},
-     sameBytes},
+     completePng},
     {"screen picture", {"screen", "s.bmp", "--wait", "5"}, kInstrument, {"s.bmp"}, sameBytes},
     {"material file", {"materials", "read", "m.bin", "--wait", "5"}, kInstrument, {"m.bin"}, sameBytes},
 };
