@@ -82,7 +82,8 @@ void TForm1::ActionMergeProjectExecute() {
         FillStringGridOS();
     showCommentOfCurrentRow();
     NewApplicationTitle();
-    SetStatusBarGeneral(ReadSummaryText(total.read, total.added));
+    SetStatusBarGeneral(Msg(MsgMergedFromProjects) + QStringLiteral(" (") + QString::number(total.read) +
+                        Msg(DeviceMsg::Added) + QString::number(total.added) + QLatin1Char(')'));
     if (!failed)
         project_boxes::error(prompter_, failed.text());
     else

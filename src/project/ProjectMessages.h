@@ -137,3 +137,6 @@ inline constexpr MsgPair MsgNoProjectOpen{"проект не открыт", "no 
 inline constexpr MsgPair MsgMergeProject{"Объединить с проектом…", "Merge project…"};
 inline constexpr MsgPair MsgMergeNeedsProject{"Откройте или создайте проект, в который войдут результаты",
                                               "Open or create the project that is to take the results"};
+// The status text after a merge: "Results merged from projects (<read>, added <added>)".
+inline constexpr MsgPair MsgMergedFromProjects{"Результаты из проектов объединены",
+                                               "Results merged from projects"};

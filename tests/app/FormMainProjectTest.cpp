@@ -258,6 +258,8 @@ TEST_F(ProjectWindowTest, MergeProjectIsOneUndoStep) {
     EXPECT_EQ((QList<int>{summary.summary[0], summary.summary[1], summary.summary[2]}),
               (QList<int>{3, 2, 1}));
     EXPECT_EQ(form->gridOS().RowCount(), 5);
+    // The status names the merge, not a read from the instrument.
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("Results merged from projects (3, added 2)"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Talvo-SB.7 - site *"));
     EXPECT_EQ(form->ActionUndo->toolTip(), QStringLiteral("Undo merging with a project"));
 
