@@ -94,7 +94,9 @@ void LabResultsModel::fetchMore(const QModelIndex& parent) {
     const QScopedValueRollback<bool> fetching(fetching_, true);
     const int want = int(std::min<qint64>(pageSize_, total_ - rows_.size()));
     QList<lab::LabRow> page;
-    const lab::LabResult read = archive_.rows(filter_, rows_.size(), want, format_, page);
+    // Each page continues after the last fetched row, so the thousandth page costs what the first does.
+    const lab::LabResult read =
+        archive_.rowsAfter(filter_, rows_.isEmpty() ? nullptr : &rows_.constLast(), want, format_, page);
     if (!read) {
         failed_ = true;
         emit queryFailed(read);

@@ -121,6 +121,10 @@ int dateNumber(const ResultRecord& r) {
     return (2000 + r.year) * 10000 + r.month * 100 + r.day;
 }
 
+int timeNumber(const ResultRecord& r) {
+    return r.hour * 10000 + r.minute * 100 + r.second;
+}
+
 QDate dateOfNumber(const QVariant& v) {
     if (v.isNull())
         return {};
@@ -181,6 +185,19 @@ bool recordOfBytes(const QByteArray& bytes, ResultRecord& record) {
         return false;
     std::memcpy(&record, bytes.constData(), sizeof record);
     return true;
+}
+
+// The rows of a query of "r.id, r.record, r.comment".
+void readRows(QSqlQuery& q, const GridFormat& format, QList<LabRow>& out) {
+    while (q.next()) {
+        LabRow row;
+        row.id = q.value(0).toLongLong();
+        if (!recordOfBytes(q.value(1).toByteArray(), row.record))
+            continue;
+        row.comment = q.value(2).toString();
+        row.texts = ResultRowTexts(row.record, format);
+        out << row;
+    }
 }
 
 QAtomicInt connectionCounter;
@@ -672,7 +689,7 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
         const QString key = ResultKey(r);
         const QString comment = comments.resultComment(key);
         staged.push_back({qint64(i), key, QByteArray(reinterpret_cast<const char*>(&r), sizeof r),
-                          int(r.number), dateNumber(r), r.hour * 10000 + r.minute * 100 + r.second,
+                          int(r.number), dateNumber(r), timeNumber(r),
                           ReadShortText(r.materialName, kRecordNameCapacity), EmbedmentDepth(r), r.force,
                           Strength(r), ResultCellText(r, 6, gridFormat), r.slip, int(r.conditions), comment,
                           comment.toCaseFolded()});
@@ -761,14 +778,18 @@ LabResult LabArchive::Impl::eachOrdered(const QString& columns, int columnCount,
             ++rows;
             if (!row(q))
                 return LabResult::success();
-            if (dialect.postgres)
-                after = {q.value(columnCount).toInt(), q.value(columnCount + 1).toInt(),
-                         q.value(columnCount + 2).toInt(), q.value(columnCount + 3).toLongLong()};
         }
         if (q.lastError().isValid())
             return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
         if (!dialect.postgres || rows < kPiece)
             return LabResult::success();
+        // The next piece continues after the last row of this one. The piece is held whole by the
+        // client, so its last row is read back once instead of keeping the order columns of
+        // every row.
+        if (!q.last())
+            return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
+        after = {q.value(columnCount).toInt(), q.value(columnCount + 1).toInt(),
+                 q.value(columnCount + 2).toInt(), q.value(columnCount + 3).toLongLong()};
     }
 }
 
@@ -827,15 +848,30 @@ LabResult LabArchive::rows(const LabFilter& filter, qint64 offset, int limit, co
                                 {qint64(std::max(limit, 0)), std::max<qint64>(offset, 0)}, q);
         !r)
         return r;
-    while (q.next()) {
-        LabRow row;
-        row.id = q.value(0).toLongLong();
-        if (!recordOfBytes(q.value(1).toByteArray(), row.record))
-            continue;
-        row.comment = q.value(2).toString();
-        row.texts = ResultRowTexts(row.record, format);
-        out << row;
+    readRows(q, format, out);
+    return LabResult::success();
+}
+
+LabResult LabArchive::rowsAfter(const LabFilter& filter, const LabRow* after, int limit,
+                                const GridFormat& format, QList<LabRow>& out) {
+    out.clear();
+    if (!isOpen())
+        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    QString extra;
+    QVariantList extraValues;
+    if (after) {
+        // The order columns as they were stored from this record.
+        const ResultRecord& r = after->record;
+        extra = QStringLiteral("(r.result_date, r.result_time, r.number, r.id) > (?, ?, ?, ?)");
+        extraValues = {dateNumber(r), timeNumber(r), int(r.number), after->id};
     }
+    QSqlQuery q(d->db());
+    if (LabResult r = d->select(QStringLiteral("r.id, r.record, r.comment"), filter,
+                                QLatin1String(kResultOrder) + QStringLiteral(" LIMIT ?"),
+                                {qint64(std::max(limit, 0))}, q, true, extra, extraValues);
+        !r)
+        return r;
+    readRows(q, format, out);
     return LabResult::success();
 }
 

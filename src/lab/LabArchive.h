@@ -140,6 +140,11 @@ public:
     // number (then the order in which they were stored).
     LabResult rows(const LabFilter& filter, qint64 offset, int limit, const GridFormat& format,
                    QList<LabRow>& out);
+    // Up to `limit` filtered results that follow `after` (a row read before) in the same order,
+    // from the first when `after` is null: the next page of a list, as quick deep down as at the
+    // top because the index is entered at `after` instead of counting `offset` rows past.
+    LabResult rowsAfter(const LabFilter& filter, const LabRow* after, int limit, const GridFormat& format,
+                        QList<LabRow>& out);
     // The strength samples of the filtered results in the same order (for the statistics).
     LabResult samples(const LabFilter& filter, QList<StrengthSample>& out);
     // Every filtered result in the same order, handed over one at a time with its decoded

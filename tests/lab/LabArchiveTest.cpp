@@ -210,7 +210,8 @@ TEST_P(LabArchiveTest, StatsAndExportMatchTheProjectCommands) {
             const CliRun actual = lab(QStringLiteral("stats"), f.args + options);
             ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
             EXPECT_EQ(actual.exitCode, 0) << actual.err.toStdString();
-            EXPECT_EQ(QString::fromUtf8(actual.out).toStdString(), QString::fromUtf8(expected.out).toStdString());
+            EXPECT_EQ(QString::fromUtf8(actual.out).toStdString(),
+                      QString::fromUtf8(expected.out).toStdString());
         }
         const QList<QStringList> exports = {
             {},
@@ -223,7 +224,8 @@ TEST_P(LabArchiveTest, StatsAndExportMatchTheProjectCommands) {
             const CliRun actual = lab(QStringLiteral("export"), f.args + options);
             ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
             EXPECT_EQ(actual.exitCode, 0) << actual.err.toStdString();
-            EXPECT_EQ(QString::fromUtf8(actual.out).toStdString(), QString::fromUtf8(expected.out).toStdString());
+            EXPECT_EQ(QString::fromUtf8(actual.out).toStdString(),
+                      QString::fromUtf8(expected.out).toStdString());
         }
     }
 }
@@ -267,6 +269,47 @@ TEST_P(LabArchiveTest, PagesAndCommentSearch) {
     QStringList materials;
     ASSERT_TRUE(archive.materials(materials));
     EXPECT_EQ(materials, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+// A list pages on from the last row it holds. Results that differ only in their readings share
+// date, time and number, and such ties split across pages must neither repeat nor drop a result.
+TEST_P(LabArchiveTest, PagesContinueAfterTheLastRow) {
+    QList<ResultRecord> records;
+    for (int i = 0; i < 12; ++i)
+        records << labRecord(uint16_t(1 + i % 3), 1 + i / 6, 0, i % 4 ? "A" : "B", 20.0f + float(i));
+    ASSERT_EQ(lab(QStringLiteral("add"), {writeProject(QStringLiteral("p"), records)}).exitCode, 0);
+
+    lab::LabArchive archive;
+    ASSERT_TRUE(archive.open(url_)) << url_.toStdString();
+    const GridFormat format;
+    lab::LabFilter materialA;
+    materialA.material = QStringLiteral("A");
+    struct PageCase {
+        lab::LabFilter filter;
+        qsizetype n;
+    };
+    for (const PageCase& c : {PageCase{{}, 12}, PageCase{materialA, 9}}) {
+        QList<lab::LabRow> whole;
+        ASSERT_TRUE(archive.rows(c.filter, 0, 100, format, whole));
+        ASSERT_EQ(whole.size(), c.n);
+        for (const int pageSize : {1, 2, 5}) {
+            SCOPED_TRACE(testing::Message() << c.filter.material.toStdString() << " by " << pageSize);
+            QList<lab::LabRow> walked;
+            QList<lab::LabRow> page;
+            do {
+                ASSERT_TRUE(archive.rowsAfter(c.filter, walked.isEmpty() ? nullptr : &walked.constLast(),
+                                              pageSize, format, page));
+                ASSERT_LE(page.size(), pageSize);
+                walked += page;
+            } while (!page.isEmpty() && walked.size() <= c.n);
+            ASSERT_EQ(walked.size(), whole.size());
+            for (qsizetype i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(walked[i].id, whole[i].id) << i;
+                EXPECT_EQ(std::memcmp(&walked[i].record, &whole[i].record, sizeof(ResultRecord)), 0) << i;
+                EXPECT_EQ(walked[i].texts, whole[i].texts) << i;
+            }
+        }
+    }
 }
 
 TEST_P(LabArchiveTest, NewerSchemaIsRefusedAndLeftAlone) {
