@@ -27,7 +27,10 @@ TEST_F(LabFault, EveryFailedWriteLeavesTheArchiveWholeOrUnchanged) {
     const QByteArray beforeProjects = lab(QStringLiteral("projects"), {}, url).out;
 
     const auto faultEnv = [&](const QString& at, const QString& mode) {
-        return QStringList{QStringLiteral("LC_ALL=C.UTF-8"),
+        // A sanitizer's runtime must come first among the libraries; the injector comes first here.
+        return QStringList{QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") +
+                               QStringLiteral(":verify_asan_link_order=0"),
+                           QStringLiteral("LC_ALL=C.UTF-8"),
                            QStringLiteral("LD_PRELOAD=") + bin + QStringLiteral("/libtalvo_faultinject.so"),
                            QStringLiteral("TALVO_FAULT_DIR=") + dbDir,
                            QStringLiteral("TALVO_FAULT_AT=") + at,
