@@ -213,7 +213,11 @@ int runReport(const QStringList& args) {
         count = int(std::min(qint64(options.lastRow), intact)) - first + 1;
     }
 
-    const CommentFile comments = CommentFile::fromBytes(data.comment);
+    // The comment file is parsed only for a report that shows comments: in a large project it
+    // is the largest thing the report holds.
+    CommentFile comments;
+    if (options.comments || options.projectComment)
+        comments = CommentFile::fromBytes(data.comment);
     data.comment = {};
     const QString projectComment = comments.projectComment();
     ReportInput input;
