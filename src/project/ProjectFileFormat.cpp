@@ -23,7 +23,7 @@ bool LooksLikeProject(const TProjectHeader& header) {
     return std::memcmp(header.version, "1.00", 4) == 0;
 }
 
-ProjectFileStatus ReadProjectFileData(QIODevice* device, ProjectFileData& out) {
+ProjectFileStatus ReadProjectFileHead(QIODevice* device, ProjectFileData& out) {
     out = ProjectFileData{};
     if (!device || !device->isReadable())
         return ProjectFileStatus::CantOpen;
@@ -39,6 +39,12 @@ ProjectFileStatus ReadProjectFileData(QIODevice* device, ProjectFileData& out) {
     out.comment = device->read(qint64(out.header.commentLength));
     if (out.comment.size() != qint64(out.header.commentLength))
         return ProjectFileStatus::BlockShort;
+    return ProjectFileStatus::Ok;
+}
+
+ProjectFileStatus ReadProjectFileData(QIODevice* device, ProjectFileData& out) {
+    if (const ProjectFileStatus status = ReadProjectFileHead(device, out); status != ProjectFileStatus::Ok)
+        return status;
     out.records.resize(qsizetype(out.header.recordCount));
     const qint64 archiveBytes = qint64(out.header.recordCount) * kResultRecordSize;
     if (archiveBytes > 0 &&

@@ -32,6 +32,9 @@ struct ProjectFileData {
 // Claimed block sizes are checked against the file's size before anything is read.
 ProjectFileStatus ReadProjectFileData(const QString& path, ProjectFileData& out);
 ProjectFileStatus ReadProjectFileData(QIODevice* device, ProjectFileData& out);
+// The header and the comment block only (records stay empty), with the same checks; on success
+// the device stands at the first record.
+ProjectFileStatus ReadProjectFileHead(QIODevice* device, ProjectFileData& out);
 // The message of a failed read (MsgCantOpenProject, MsgProjectDamaged, MsgCantCopyProject).
 QString ProjectFileStatusText(ProjectFileStatus status);
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class CliReport : public testing::Test {
@@ -63,6 +65,46 @@ TEST_F(CliReport, WritesTheChosenRowsAsTextAndPdfFromTheExtension) {
     ASSERT_EQ(run({site, QStringLiteral("-o"), out("p.gif")}), 0);
     EXPECT_TRUE(files().contains(QStringLiteral("p_1.gif")));
     EXPECT_TRUE(files().contains(QStringLiteral("p_2.gif")));
+}
+
+TEST_F(CliReport, DamagedRecordsAreSkippedAndRowsCountOnlyIntactOnes) {
+    // Damaged records at the start, side by side, and on both sides of where the report reads
+    // the next few thousand records: row k is still the k-th intact result, with its comment.
+    QList<ResultRecord> records = makeRecords(8300);
+    const QList<int> damaged = {0, 5, 6, 8191, 8192, 8299};
+    for (const int place : damaged)
+        records[place].force += 1.0f; // the CRC no longer matches
+    QList<int> intact;                // numbers of the intact results, in order
+    for (const ResultRecord& record : records)
+        if (!damaged.contains(int(record.number) - 1))
+            intact << int(record.number);
+    CommentFile comments;
+    comments.setResultComment(ResultKey(records[8193]), QStringLiteral("past the gap"));
+    const QString site = dir_.filePath(QStringLiteral("Damaged.talvoprj"));
+    QFile f(site);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(projectFileBytes(comments.toBytes(), records));
+    f.close();
+
+    const QRegularExpression dataRow(QStringLiteral("^\\|\\s+(\\d+)\\s+\\|.*\\|\\s*(\\S.*\\S)?\\s*\\|$"));
+    const struct { int first, last; } ranges[] = {{1, 8}, {8185, 8194}, {8290, 8294}};
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range.first);
+        ASSERT_EQ(run({site, QStringLiteral("-o"), out("d.txt"), QStringLiteral("--comments"),
+                       QStringLiteral("--rows"), QStringLiteral("%1-%2").arg(range.first).arg(range.last)}),
+                  0);
+        QFile text(out("d.txt"));
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        QList<int> numbers;
+        for (const QString& line : QString::fromUtf8(text.readAll()).split('\n'))
+            if (const QRegularExpressionMatch m = dataRow.match(line); m.hasMatch()) {
+                numbers << m.captured(1).toInt();
+                EXPECT_EQ(m.captured(2), numbers.last() == 8194 ? QStringLiteral("past the gap") : QString())
+                    << line.toStdString();
+            }
+        EXPECT_EQ(numbers,
+                  intact.mid(range.first - 1, std::min(range.last, int(intact.size())) - range.first + 1));
+    }
 }
 
 TEST_F(CliReport, CommentsFromTheProjectFile) {

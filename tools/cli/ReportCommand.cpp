@@ -14,8 +14,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <algorithm>
+#include <vector>
 
 namespace cli {
 
@@ -109,6 +113,74 @@ QString parseReportArgs(const QStringList& args, ReportOptions& options) {
     return {};
 }
 
+// The intact records of a project file's archive, read from the file a block at a time as the
+// report asks for them, so that a report of any size holds one block rather than the archive.
+// Damaged records (CRC) are skipped as the results table skips them.
+class IntactRecords {
+public:
+    // Scans the archive once (the file stands at its first record); false when it reads short.
+    bool open(QFile& file, qint64 recordCount) {
+        file_ = &file;
+        start_ = file.pos();
+        total_ = recordCount;
+        for (qint64 place = 0; place < total_; place += kBlock) {
+            if (!load(place))
+                return false;
+            for (qint64 i = 0; i < blockCount_; ++i)
+                if (!RecordCrcIsIntact(block_[size_t(i)]))
+                    damaged_.push_back(place + i);
+        }
+        return true;
+    }
+    qint64 count() const { return total_ - qint64(damaged_.size()); }
+    // Intact record k (0-based); a blank record when the file no longer reads (see failed()).
+    const ResultRecord& at(qint64 k) {
+        // The place is k plus the damaged records before it: damaged_[j] - j intact ones stand
+        // before the j-th damaged record.
+        qint64 j = 0;
+        for (qint64 lo = 0, hi = qint64(damaged_.size()); lo < hi;) {
+            const qint64 mid = (lo + hi) / 2;
+            if (damaged_[size_t(mid)] - mid <= k)
+                j = lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const qint64 place = k + j;
+        if (place < blockStart_ || place >= blockStart_ + blockCount_) {
+            if (!load(place - place % kBlock)) {
+                failed_ = true;
+                static const ResultRecord blank{};
+                return blank;
+            }
+        }
+        return block_[size_t(place - blockStart_)];
+    }
+    bool failed() const { return failed_; }
+
+private:
+    static constexpr qint64 kBlock = 8192;
+    bool load(qint64 place) {
+        blockStart_ = place;
+        blockCount_ = std::min(kBlock, total_ - place);
+        block_.resize(size_t(blockCount_));
+        const qint64 bytes = blockCount_ * kResultRecordSize;
+        const bool ok = file_->seek(start_ + place * kResultRecordSize) &&
+                        file_->read(reinterpret_cast<char*>(block_.data()), bytes) == bytes;
+        if (!ok)
+            blockCount_ = 0;
+        return ok;
+    }
+
+    QFile* file_ = nullptr;
+    qint64 start_ = 0;
+    qint64 total_ = 0;
+    std::vector<qint64> damaged_; // places of the damaged records, ascending
+    std::vector<ResultRecord> block_;
+    qint64 blockStart_ = 0;
+    qint64 blockCount_ = 0;
+    bool failed_ = false;
+};
+
 } // namespace
 
 int runReport(const QStringList& args) {
@@ -116,45 +188,44 @@ int runReport(const QStringList& args) {
     if (const QString error = parseReportArgs(args, options); !error.isEmpty())
         return usageError(error);
 
+    // The header and the comments are read whole; the records are read as the pages ask for them.
+    QFile projectFile(options.project);
     ProjectFileData data;
-    const ProjectFileStatus status = ReadProjectFileData(options.project, data);
-    if (status != ProjectFileStatus::Ok) {
+    IntactRecords records;
+    if (!projectFile.open(QIODevice::ReadOnly) ||
+        ReadProjectFileHead(&projectFile, data) != ProjectFileStatus::Ok ||
+        !records.open(projectFile, qint64(data.header.recordCount))) {
         return fileError(options.project, QStringLiteral("the project file cannot be opened or is damaged"));
     }
 
     const GridFormat format = GridFormat::forLocale(options.languageIndex, QLocale::system());
     const auto lang = [&](const QString& key) { return builtInLangText(key, options.languageIndex); };
-    ResultGrid grid;
-    grid.SetTitles(GridTitles(lang, format.forceInKilonewtons, format.strengthInMegapascals));
-    QList<ResultRecord> shown;
-    shown.reserve(data.records.size());
-    for (const ResultRecord& record : data.records)
-        if (AddIntactRecord(grid, record, format))
-            shown.append(record);
-    data.records = {}; // the shown ones are kept: a large project is not held twice
-    if (shown.isEmpty()) {
+    const qint64 intact = records.count();
+    if (intact == 0) {
         return fileError(options.project, QStringLiteral("no data to report"));
     }
     int first = 1;
-    int count = int(shown.size());
+    int count = int(intact);
     if (options.firstRow > 0) {
-        if (options.firstRow > shown.size())
-            return usageError(QStringLiteral("report: the project has %1 result(s)").arg(shown.size()));
+        if (options.firstRow > intact)
+            return usageError(QStringLiteral("report: the project has %1 result(s)").arg(intact));
         first = options.firstRow;
-        count = std::min(options.lastRow, int(shown.size())) - first + 1;
+        count = int(std::min(qint64(options.lastRow), intact)) - first + 1;
     }
 
-    const CommentFile comments = CommentFile::fromBytes(data.comment);
-    const auto resultComment = [&](const ResultRecord& record) {
-        return comments.resultComment(ResultKey(record));
-    };
+    // The comment file is parsed only for a report that shows comments: in a large project it
+    // is the largest thing the report holds.
+    CommentFile comments;
+    if (options.comments || options.projectComment)
+        comments = CommentFile::fromBytes(data.comment);
+    data.comment = {};
     const QString projectComment = comments.projectComment();
     ReportInput input;
-    for (int c = 0; c < grid.ColCount(); ++c)
-        input.titles.append(grid.Cells(c, 0));
+    input.titles = GridTitles(lang, format.forceInKilonewtons, format.strengthInMegapascals);
+    input.titles.resize(kGridColumnCount);
     input.rowCount = count;
-    input.cell = [&](int column, int k) { return grid.Cells(column, first + k); };
-    input.comment = [&](int k) { return resultComment(shown.at(first - 1 + k)); };
+    input.cell = [&](int column, int k) { return ResultCellText(records.at(first - 1 + k), column, format); };
+    input.comment = [&](int k) { return comments.resultComment(ResultKey(records.at(first - 1 + k))); };
     input.reportTitle = lang(QStringLiteral("ReportTitle"));
     input.commentTitle = lang(QStringLiteral("Comment"));
     input.projectComment = projectComment;
@@ -164,9 +235,12 @@ int runReport(const QStringList& args) {
     input.languageIndex = options.languageIndex;
     input.printed = QDateTime::currentDateTime();
     if (options.stats) {
-        const QList<StrengthSample> samples = SamplesOfRecords(shown).mid(first - 1, count);
+        QList<StrengthSample> samples;
+        samples.reserve(count);
+        for (int k = 0; k < count; ++k)
+            samples << SampleOfRecord(records.at(first - 1 + k));
         const StatisticsReportInput statistics = MakeStatisticsReportInput(
-            samples, first, count < shown.size(), StrengthUnit::Mpa, lang, format.decimalPoint);
+            samples, first, count < intact, StrengthUnit::Mpa, lang, format.decimalPoint);
         input.summary = StatisticsReportBlocks(statistics, A4LandscapeUnits().width() - MmToUnits(25));
     }
     // Pages are laid out as they are written: the first pass keeps only where each page starts.
@@ -189,6 +263,12 @@ int runReport(const QStringList& args) {
         ReportImageFormat imageFormat = ReportImageFormat::Png;
         ReportImageFormatOf(options.format, imageFormat);
         result = SaveReportImages(report, options.output, imageFormat);
+    }
+    if (result.ok && records.failed()) {
+        // The project file changed or went away while its pages were written.
+        for (const QString& file : result.files)
+            QFile::remove(file);
+        return fileError(options.project, QStringLiteral("the project file cannot be opened or is damaged"));
     }
     if (!result.ok) {
         writeErr(QStringLiteral("talvosb7-cli: %1\n").arg(result.error));
