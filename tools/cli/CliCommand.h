@@ -2,6 +2,8 @@
 // Subcommands of talvosb7-cli. Each command gets its own arguments (after the command name) and
 // returns the process exit status. Add a command by writing its run function and one row in
 // cliCommands() (main.cpp).
+#include "stats/StrengthStats.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -74,5 +76,27 @@ extern const char* const kLabHelp;
 // A comment in one TSV field: its line breaks shown as " / " (the field's other control
 // characters become spaces when the line is written).
 QString commentForTsv(QString comment);
+
+// The statistics table of `samples` as `stats` writes it: JSON, or the plain text table with the
+// titles of `languageIndex` and the locale's decimal separator.
+QByteArray StatsOutput(const QList<StrengthSample>& samples, StrengthUnit unit, int languageIndex, bool json);
+
+// Result rows written to standard output as `export` writes them (TSV or CSV, an optional comment
+// field), in pieces of about a megabyte so that a large export never holds its whole text.
+class ExportLines {
+public:
+    ExportLines(bool csv, bool comments) : csv_(csv), comments_(comments) {}
+    void add(QStringList fields, const QString& comment);
+    // Writes what is left; false when any write to standard output failed.
+    bool finish();
+    bool written() const { return written_; }
+
+private:
+    void flush();
+    bool csv_;
+    bool comments_;
+    bool written_ = true;
+    QString text_;
+};
 
 } // namespace cli

@@ -155,6 +155,24 @@ QString commentForTsv(QString comment) {
     return comment;
 }
 
+void ExportLines::add(QStringList fields, const QString& comment) {
+    if (comments_)
+        fields << (csv_ ? comment : commentForTsv(comment));
+    text_ += csv_ ? CsvLine(fields) : TsvLine(fields);
+    if (text_.size() >= (1 << 20))
+        flush();
+}
+
+void ExportLines::flush() {
+    written_ = written_ && writeOut(text_.toUtf8());
+    text_.clear();
+}
+
+bool ExportLines::finish() {
+    flush();
+    return written_;
+}
+
 int runExport(const QStringList& args) {
     ExportOptions options;
     const QString error = parseExportArgs(args, options);
@@ -187,29 +205,14 @@ int runExport(const QStringList& args) {
 
     const CommentFile commentFile =
         options.comments ? CommentFile::fromBytes(data.comment) : CommentFile::fromBytes({});
-    // Written out in pieces of about a megabyte, so that a large project never has its whole
-    // text in memory at once.
-    QString text;
-    bool written = true;
-    const auto flush = [&] {
-        written = written && writeOut(text.toUtf8());
-        text.clear();
-    };
-    const auto addLine = [&](QStringList fields, const QString& comment) {
-        if (options.comments)
-            fields << (options.csv ? comment : commentForTsv(comment));
-        text += options.csv ? CsvLine(fields) : TsvLine(fields);
-        if (text.size() >= (1 << 20))
-            flush();
-    };
+    ExportLines lines(options.csv, options.comments);
     if (options.header)
-        addLine(grid.RowTexts(0), builtInLangText(QStringLiteral("Comment"), options.languageIndex));
-    for (int p = 0; p < shown && written; ++p)
-        addLine(grid.RowTexts(p + 1),
-                options.comments ? commentFile.resultComment(ResultKey(records[shownRecords[order[p]]]))
-                                 : QString());
-    flush();
-    if (!written) {
+        lines.add(grid.RowTexts(0), builtInLangText(QStringLiteral("Comment"), options.languageIndex));
+    for (int p = 0; p < shown && lines.written(); ++p)
+        lines.add(grid.RowTexts(p + 1),
+                  options.comments ? commentFile.resultComment(ResultKey(records[shownRecords[order[p]]]))
+                                   : QString());
+    if (!lines.finish()) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
         return ExitOutputFailed;
     }

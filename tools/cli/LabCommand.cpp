@@ -213,47 +213,26 @@ int runLabStats(lab::LabArchive& archive, const LabOptions& options) {
     QList<StrengthSample> samples;
     if (const lab::LabResult result = archive.samples(options.filter, samples); !result)
         return databaseError(result);
-    const QList<StrengthGroupStats> stats = ComputeStrengthStats(samples, options.unit);
-    QByteArray out;
-    if (options.json) {
-        out = StatsJson(stats);
-    } else {
-        const auto lang = [&](const QString& key) { return builtInLangText(key, options.languageIndex); };
-        out =
-            StatsPlainText(StatsTable(stats, options.unit, lang, QLocale::system().decimalPoint())).toUtf8();
-    }
-    return writeOut(out) ? ExitOk : outputError();
+    return writeOut(StatsOutput(samples, options.unit, options.languageIndex, options.json)) ? ExitOk
+                                                                                             : outputError();
 }
 
 int runLabExport(lab::LabArchive& archive, const LabOptions& options) {
     const GridFormat format = GridFormat::forLocale(options.languageIndex, QLocale::system());
-    QString text;
-    bool written = true;
-    const auto flush = [&] {
-        written = written && writeOut(text.toUtf8());
-        text.clear();
-    };
-    const auto addLine = [&](QStringList fields, const QString& comment) {
-        if (options.comments)
-            fields << (options.csv ? comment : commentForTsv(comment));
-        text += options.csv ? CsvLine(fields) : TsvLine(fields);
-        if (text.size() >= (1 << 20))
-            flush();
-    };
+    ExportLines lines(options.csv, options.comments);
     if (options.header) {
         ResultGrid grid;
         grid.SetTitles(
             GridTitles([&](const QString& key) { return builtInLangText(key, options.languageIndex); },
                        format.forceInKilonewtons, format.strengthInMegapascals));
-        addLine(grid.RowTexts(0), builtInLangText(QStringLiteral("Comment"), options.languageIndex));
+        lines.add(grid.RowTexts(0), builtInLangText(QStringLiteral("Comment"), options.languageIndex));
     }
     const lab::LabResult result =
         archive.forEachRecord(options.filter, [&](const ResultRecord& record, const QString& comment) {
-            addLine(ResultRowTexts(record, format), comment);
-            return written;
+            lines.add(ResultRowTexts(record, format), comment);
+            return lines.written();
         });
-    flush();
-    if (!written)
+    if (!lines.finish())
         return outputError();
     if (!result)
         return databaseError(result);

@@ -92,6 +92,15 @@ QString parseStatsArgs(const QStringList& args, StatsOptions& options) {
 
 } // namespace
 
+QByteArray StatsOutput(const QList<StrengthSample>& samples, StrengthUnit unit, int languageIndex,
+                       bool json) {
+    const QList<StrengthGroupStats> stats = ComputeStrengthStats(samples, unit);
+    if (json)
+        return StatsJson(stats);
+    const auto lang = [&](const QString& key) { return builtInLangText(key, languageIndex); };
+    return StatsPlainText(StatsTable(stats, unit, lang, QLocale::system().decimalPoint())).toUtf8();
+}
+
 int runStats(const QStringList& args) {
     StatsOptions options;
     if (const QString error = parseStatsArgs(args, options); !error.isEmpty())
@@ -108,16 +117,7 @@ int runStats(const QStringList& args) {
         samples = samples.mid(options.firstRow - 1,
                               std::min<qsizetype>(options.lastRow, samples.size()) - options.firstRow + 1);
     }
-    const QList<StrengthGroupStats> stats = ComputeStrengthStats(samples, options.unit);
-    QByteArray out;
-    if (options.json) {
-        out = StatsJson(stats);
-    } else {
-        const auto lang = [&](const QString& key) { return builtInLangText(key, options.languageIndex); };
-        out =
-            StatsPlainText(StatsTable(stats, options.unit, lang, QLocale::system().decimalPoint())).toUtf8();
-    }
-    if (!writeOut(out)) {
+    if (!writeOut(StatsOutput(samples, options.unit, options.languageIndex, options.json))) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
         return ExitOutputFailed;
     }
