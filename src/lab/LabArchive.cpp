@@ -325,24 +325,6 @@ bool stagePostgres(QSqlQuery& q, const std::vector<StagedRow>& rows) {
     return true;
 }
 
-QString projectFileFault(const QString& path, ProjectFileStatus status, const TProjectHeader& header) {
-    switch (status) {
-    case ProjectFileStatus::Ok:
-        break;
-    case ProjectFileStatus::CantOpen:
-        return QFileInfo::exists(path) ? QStringLiteral("cannot open the project file for reading")
-                                       : QStringLiteral("no such file");
-    case ProjectFileStatus::Damaged:
-        return QStringLiteral("the project file is damaged: shorter than its 16-byte header");
-    case ProjectFileStatus::BlockShort:
-        return QStringLiteral("the project file is damaged: it holds fewer bytes than its header states "
-                              "(comment length %1, %2 records)")
-            .arg(header.commentLength)
-            .arg(header.recordCount);
-    }
-    return {};
-}
-
 } // namespace
 
 struct LabArchive::Impl {
@@ -612,7 +594,7 @@ LabResult LabArchive::addProject(const QString& projectFile, LabAddCounts& count
     ProjectFileData data;
     if (const ProjectFileStatus status = ReadProjectFileData(projectFile, data);
         status != ProjectFileStatus::Ok) {
-        LabResult failure = LabResult::failure(projectFileFault(projectFile, status, data.header));
+        LabResult failure = LabResult::failure(ProjectFileFaultText(projectFile, status, data.header));
         failure.fileFault = true;
         return failure;
     }

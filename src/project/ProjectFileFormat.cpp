@@ -4,6 +4,7 @@
 #include "project/ProjectMessages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -120,4 +121,22 @@ bool WriteProjectFileData(QIODevice* out, const TProjectHeader& header, QIODevic
     if (!CopyFileBytes(out, comment, commentLength))
         return false;
     return CopyFileBytes(out, archive, archiveLength);
+}
+
+QString ProjectFileFaultText(const QString& path, ProjectFileStatus status, const TProjectHeader& header) {
+    switch (status) {
+    case ProjectFileStatus::Ok:
+        break;
+    case ProjectFileStatus::CantOpen:
+        return QFileInfo::exists(path) ? QStringLiteral("cannot open the project file for reading")
+                                       : QStringLiteral("no such file");
+    case ProjectFileStatus::Damaged:
+        return QStringLiteral("the project file is damaged: shorter than its 16-byte header");
+    case ProjectFileStatus::BlockShort:
+        return QStringLiteral("the project file is damaged: it holds fewer bytes than its header states "
+                              "(comment length %1, %2 records)")
+            .arg(header.commentLength)
+            .arg(header.recordCount);
+    }
+    return {};
 }

@@ -32,6 +32,9 @@ struct ProjectFileData {
 // Claimed block sizes are checked against the file's size before anything is read.
 ProjectFileStatus ReadProjectFileData(const QString& path, ProjectFileData& out);
 ProjectFileStatus ReadProjectFileData(QIODevice* device, ProjectFileData& out);
+// What is wrong with the project file at `path` after a read gave `status` (`header` as read),
+// in words for the command line and the lab archive; empty for Ok.
+QString ProjectFileFaultText(const QString& path, ProjectFileStatus status, const TProjectHeader& header);
 // The header and the comment block only (records stay empty), with the same checks; on success
 // the device stands at the first record.
 ProjectFileStatus ReadProjectFileHead(QIODevice* device, ProjectFileData& out);

@@ -129,21 +129,8 @@ QString parseExportArgs(const QStringList& args, ExportOptions& options) {
 
 // Read step: the records of the project file, or an error text naming the problem.
 QString readProjectFile(const QString& path, ProjectFileData& data) {
-    switch (ReadProjectFileData(path, data)) {
-    case ProjectFileStatus::Ok:
-        return {};
-    case ProjectFileStatus::CantOpen:
-        return QFileInfo::exists(path) ? QStringLiteral("cannot open the project file for reading")
-                                       : QStringLiteral("no such file");
-    case ProjectFileStatus::Damaged:
-        return QStringLiteral("the project file is damaged: shorter than its 16-byte header");
-    case ProjectFileStatus::BlockShort:
-        return QStringLiteral("the project file is damaged: it holds fewer bytes than its header states "
-                              "(comment length %1, %2 records)")
-            .arg(data.header.commentLength)
-            .arg(data.header.recordCount);
-    }
-    return QStringLiteral("cannot read the project file");
+    const ProjectFileStatus status = ReadProjectFileData(path, data);
+    return ProjectFileFaultText(path, status, data.header);
 }
 
 } // namespace
