@@ -90,6 +90,30 @@ int replaceArchive(QFile& source, QFile& target, Prompter& prompter) {
     return ArchiveRewriteDone;
 }
 
+// Writes `n` bytes at `offset`, going on after short writes; the bytes written (fewer when the
+// system refused the rest; `file` then names the reason, -1 when the seek failed).
+qint64 writeWholeAt(QFile& file, qint64 offset, const char* data, qint64 n) {
+    if (!file.seek(offset))
+        return -1;
+    qint64 written = 0;
+    while (written < n) {
+        const qint64 step = file.write(data + written, n - written);
+        if (step <= 0)
+            break;
+        written += step;
+    }
+    return written;
+}
+
+// After a failed append: the system's reason, with the file cut back to `size` so that later
+// appends stay aligned on whole records.
+QString cutBackAfterFailedAppend(QFile& file, qint64 size) {
+    const QString reason = file.errorString();
+    file.resize(size);
+    file.close();
+    return reason;
+}
+
 } // namespace
 
 void Project::InvalidateArchiveIndex() {
@@ -149,18 +173,9 @@ bool Project::AppendIfNew(const ResultRecord& record, ArchiveMergeSink& sink) {
     if (!writable)
         return storeFailed(file.errorString());
 
-    const char* data = reinterpret_cast<const char*>(&record);
-    qint64 written = file.seek(size) ? file.write(data, kResultRecordSize) : -1;
-    if (written > 0 && written < kResultRecordSize) {
-        // A short write tells no reason; the rest of the record makes the system name it.
-        const qint64 more = file.write(data + written, kResultRecordSize - written);
-        written = more < 0 ? -1 : written + more;
-    }
-    if (written != kResultRecordSize) {
-        const QString reason = file.errorString();
-        // Cut back to the noted size so that later appends stay aligned on whole records.
-        file.resize(size);
-        file.close();
+    if (writeWholeAt(file, size, reinterpret_cast<const char*>(&record), kResultRecordSize) !=
+        kResultRecordSize) {
+        const QString reason = cutBackAfterFailedAppend(file, size);
         InvalidateArchiveIndex();
         return storeFailed(reason);
     }
@@ -229,19 +244,9 @@ bool Project::MergeRecords(const QList<ResultRecord>& records, ArchiveMergeSink&
         }
         index.valid = false; // until the write is known to have succeeded
     }
-    qint64 written = 0;
-    if (!fresh.isEmpty() && file.seek(size)) {
-        while (written < fresh.size()) {
-            const qint64 step = file.write(fresh.constData() + written, fresh.size() - written);
-            if (step <= 0)
-                break;
-            written += step;
-        }
-    }
+    const qint64 written = fresh.isEmpty() ? 0 : writeWholeAt(file, size, fresh.constData(), fresh.size());
     if (written != fresh.size()) {
-        const QString reason = file.errorString();
-        file.resize(size);
-        file.close();
+        const QString reason = cutBackAfterFailedAppend(file, size);
         InvalidateArchiveIndex();
         return storeFailed(reason);
     }
