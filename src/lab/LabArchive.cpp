@@ -360,13 +360,11 @@ struct LabArchive::Impl {
                       bool& retry);
     // `extra`, when given, is one more condition with its values.
     LabResult select(const QString& columns, const LabFilter& filter, const QString& tail,
-                     const QVariantList& tailValues, QSqlQuery& q, bool forwardOnly = true,
-                     const QString& extra = {}, const QVariantList& extraValues = {}) const;
+                     const QVariantList& tailValues, QSqlQuery& q, const QString& extra = {},
+                     const QVariantList& extraValues = {}) const;
     // Hands every filtered result in the order of the rows to `row` (the query positioned on it,
-    // `columns` first); `row` returns false to stop. SQLite streams one query; PostgreSQL reads
-    // pieces of many thousand rows, each continuing after the last row of the one before, since
-    // its driver would otherwise fetch a forward-only query row by row.
-    LabResult eachOrdered(const QString& columns, int columnCount, const LabFilter& filter,
+    // `columns` first); `row` returns false to stop.
+    LabResult eachOrdered(const QString& columns, const LabFilter& filter,
                           const std::function<bool(const QSqlQuery&)>& row) const;
 };
 
@@ -723,56 +721,34 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
 }
 
 LabResult LabArchive::Impl::select(const QString& columns, const LabFilter& filter, const QString& tail,
-                                   const QVariantList& tailValues, QSqlQuery& q, bool forwardOnly,
-                                   const QString& extra, const QVariantList& extraValues) const {
+                                   const QVariantList& tailValues, QSqlQuery& q, const QString& extra,
+                                   const QVariantList& extraValues) const {
     const FilterSql f = filterSql(filter);
     QString where = f.where;
     if (!extra.isEmpty())
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + extra;
-    q.setForwardOnly(forwardOnly);
+    q.setForwardOnly(true);
     if (!run(q, QStringLiteral("SELECT %1 FROM lab_results r").arg(columns) + where + tail,
              f.values + extraValues + tailValues))
         return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
     return LabResult::success();
 }
 
-LabResult LabArchive::Impl::eachOrdered(const QString& columns, int columnCount, const LabFilter& filter,
+LabResult LabArchive::Impl::eachOrdered(const QString& columns, const LabFilter& filter,
                                         const std::function<bool(const QSqlQuery&)>& row) const {
-    // TALVO_LAB_READ_PIECE: a smaller piece, so that tests cross many piece boundaries.
-    static const int kPiece = [] {
-        const int piece = qEnvironmentVariableIntValue("TALVO_LAB_READ_PIECE");
-        return piece > 0 ? piece : 50000;
-    }();
+    // One query, read forward only: SQLite steps through it, and Qt's PostgreSQL driver takes it a
+    // row at a time as the server sends it (libpq's single-row mode), so memory stays flat at any
+    // size and the server sends only the columns asked for. The handler must not run another
+    // query on this connection while rows are still coming.
     QSqlQuery q(db());
-    const QString all = columns + QStringLiteral(", r.result_date, r.result_time, r.number, r.id");
-    QVariantList after; // the order columns of the last row handed over
-    for (;;) {
-        const QString extra = after.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral("(r.result_date, r.result_time, r.number, r.id) > "
-                                                   "(?, ?, ?, ?)");
-        const QString tail = QLatin1String(kResultOrder) +
-                             (dialect.postgres ? QStringLiteral(" LIMIT %1").arg(kPiece) : QString());
-        if (LabResult r = select(all, filter, tail, {}, q, !dialect.postgres, extra, after); !r)
-            return r;
-        int rows = 0;
-        while (q.next()) {
-            ++rows;
-            if (!row(q))
-                return LabResult::success();
-        }
-        if (q.lastError().isValid())
-            return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
-        if (!dialect.postgres || rows < kPiece)
+    if (LabResult r = select(columns, filter, QLatin1String(kResultOrder), {}, q); !r)
+        return r;
+    while (q.next())
+        if (!row(q))
             return LabResult::success();
-        // The next piece continues after the last row of this one. The piece is held whole by the
-        // client, so its last row is read back once instead of keeping the order columns of
-        // every row.
-        if (!q.last())
-            return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
-        after = {q.value(columnCount).toInt(), q.value(columnCount + 1).toInt(),
-                 q.value(columnCount + 2).toInt(), q.value(columnCount + 3).toLongLong()};
-    }
+    if (q.lastError().isValid())
+        return queryFailure(QStringLiteral("The lab archive cannot be read"), q);
+    return LabResult::success();
 }
 
 LabResult LabArchive::projects(QList<LabProjectInfo>& out) {
@@ -850,7 +826,7 @@ LabResult LabArchive::rowsAfter(const LabFilter& filter, const LabRow* after, in
     QSqlQuery q(d->db());
     if (LabResult r = d->select(QStringLiteral("r.id, r.record, r.comment"), filter,
                                 QLatin1String(kResultOrder) + QStringLiteral(" LIMIT ?"),
-                                {qint64(std::max(limit, 0))}, q, true, extra, extraValues);
+                                {qint64(std::max(limit, 0))}, q, extra, extraValues);
         !r)
         return r;
     readRows(q, format, out);
@@ -863,7 +839,7 @@ LabResult LabArchive::samples(const LabFilter& filter, QList<StrengthSample>& ou
         return LabResult::failure(QStringLiteral("The lab archive is not open"));
     QString last; // consecutive results of one material share its text
     const LabResult result =
-        d->eachOrdered(QStringLiteral("r.material, r.strength_mpa"), 2, filter, [&](const QSqlQuery& q) {
+        d->eachOrdered(QStringLiteral("r.material, r.strength_mpa"), filter, [&](const QSqlQuery& q) {
             const QString material = q.value(0).toString();
             if (material != last)
                 last = material;
@@ -881,7 +857,7 @@ LabResult LabArchive::forEachRecord(const LabFilter& filter,
     if (!isOpen())
         return LabResult::failure(QStringLiteral("The lab archive is not open"));
     ResultRecord record;
-    return d->eachOrdered(QStringLiteral("r.record, r.comment"), 2, filter, [&](const QSqlQuery& q) {
+    return d->eachOrdered(QStringLiteral("r.record, r.comment"), filter, [&](const QSqlQuery& q) {
         if (!recordOfBytes(q.value(0).toByteArray(), record))
             return true;
         return each(record, q.value(1).toString());

@@ -21,6 +21,10 @@ QString joinRows(const ResultGrid& grid, int firstRow, int lastRow, int columnCo
 
 namespace {
 bool isControl(QChar c) {
+    // The character table is asked only beyond Latin-1: every row of an export passes here.
+    const char16_t code = c.unicode();
+    if (code < 0x100)
+        return code < 0x20 || (code >= 0x7F && code < 0xA0);
     return c.category() == QChar::Other_Control;
 }
 } // namespace
@@ -50,6 +54,10 @@ QString VisibleCellText(const QString& cell) {
 
 QString TsvLine(const QStringList& fields) {
     QString out;
+    qsizetype size = 2;
+    for (const QString& field : fields)
+        size += field.size() + 1;
+    out.reserve(size);
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i)
             out += QLatin1Char('\t');

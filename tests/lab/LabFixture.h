@@ -94,13 +94,12 @@ public:
         return path;
     }
 
-    // talvosb7-cli lab SUBCOMMAND ARGS --db URL. PostgreSQL is read in pieces of three rows, so
-    // that every listing crosses piece boundaries (ties of date and time included).
+    // talvosb7-cli lab SUBCOMMAND ARGS --db URL.
     CliRun lab(const QString& subcommand, QStringList args, const QString& url = {}) {
         args.prepend(subcommand);
         args.prepend(QStringLiteral("lab"));
         args << QStringLiteral("--db") << (url.isEmpty() ? url_ : url);
-        return runCli(args, {QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("TALVO_LAB_READ_PIECE=3")});
+        return runCli(args, {QStringLiteral("LC_ALL=C.UTF-8")});
     }
 
     QTemporaryDir dir_;
