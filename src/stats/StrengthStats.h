@@ -26,6 +26,8 @@ struct StrengthSample {
     QString material;
     float strengthMpa = 0.0f; // NaN or infinite: no strength
 };
+// Moved by copying its bytes when a list of a million samples grows.
+Q_DECLARE_TYPEINFO(StrengthSample, Q_RELOCATABLE_TYPE);
 
 enum class StrengthUnit { Mpa, KgfPerCm2 };
 
