@@ -676,21 +676,32 @@ LabResult LabArchive::Impl::addOnce(const QString& projectFile, const ProjectFil
     }
     if (!(dialect.postgres ? stagePostgres(q, staged) : stageSqlite(q, staged)))
         return fail(QStringLiteral("the results cannot be staged"));
-    // The planner learns how many rows are staged (a temporary table has no figures otherwise).
-    if (dialect.postgres && !run(q, QStringLiteral("ANALYZE lab_incoming")))
-        return fail(QStringLiteral("the results cannot be staged"));
     q.finish();
 
     // Stored in the order of their keys, so that writers adding overlapping projects at the same
-    // time wait for each other in one order and never in a circle.
+    // time wait for each other in one order and never in a circle. PostgreSQL links the results it
+    // stores to the project in the same statement; the results that were stored before are linked
+    // by looking their records up, which is needed only when there are some.
     const QString columns = QLatin1String(kResultColumns);
-    if (!run(q, QStringLiteral("INSERT INTO lab_results (%1) SELECT %1 FROM lab_incoming WHERE true "
-                               "ORDER BY result_key, record, seq ON CONFLICT (record) DO NOTHING")
-                    .arg(columns)))
+    const QString store =
+        QStringLiteral("INSERT INTO lab_results (%1) SELECT %1 FROM lab_incoming WHERE true "
+                       "ORDER BY result_key, record, seq ON CONFLICT (record) DO NOTHING")
+            .arg(columns);
+    const bool linked = dialect.postgres;
+    if (!(linked ? run(q,
+                       QStringLiteral("WITH stored AS (%1 RETURNING id) INSERT INTO lab_project_results "
+                                      "(project_id, result_id) SELECT CAST(? AS %2), id FROM stored")
+                           .arg(store, dialect.idType()),
+                       {projectId})
+                 : run(q, store)))
         return fail(QStringLiteral("the results cannot be stored"));
     counts.added = std::max(0, q.numRowsAffected());
     counts.matched = intact.size() - counts.added;
-    if (!run(q,
+    // The planner learns how many rows are staged (a temporary table has no figures otherwise).
+    if (counts.matched > 0 && dialect.postgres && !run(q, QStringLiteral("ANALYZE lab_incoming")))
+        return fail(QStringLiteral("the results cannot be linked to the project"));
+    if ((!linked || counts.matched > 0) &&
+        !run(q,
              QStringLiteral("INSERT INTO lab_project_results (project_id, result_id) SELECT DISTINCT "
                             "CAST(? AS %1), r.id FROM lab_incoming i %2 lab_results r "
                             "WHERE r.record = i.record "
