@@ -337,14 +337,11 @@ void LabArchiveWindow::fillProjectChoices() {
     if (projectsListed_ || !archive_.isOpen())
         return;
     const QScopedValueRollback<bool> filling(filling_, true);
-    QList<lab::LabProjectInfo> projects;
-    if (const lab::LabResult listed = archive_.projects(projects); !listed) {
+    QStringList names;
+    if (const lab::LabResult listed = archive_.projectNames(names); !listed) {
         showError(Msg(MsgLabQueryFailed), listed);
         return;
     }
-    QStringList names;
-    for (const lab::LabProjectInfo& p : projects)
-        names << p.name;
     fillChoiceList(cbProject, names);
     projectsListed_ = true;
 }

@@ -91,9 +91,9 @@ void LabSettingsDialog::testConnection() {
         box(Msg(MsgLabCannotOpen) + QLatin1Char('\n') + EscapeControlCharacters(opened.text(), u"\n"), true);
         return;
     }
-    QList<lab::LabProjectInfo> projects;
+    QStringList projects;
     qint64 results = 0;
-    lab::LabResult read = archive.projects(projects);
+    lab::LabResult read = archive.projectNames(projects);
     if (read)
         read = archive.count({}, results);
     if (!read) {

@@ -780,13 +780,30 @@ LabResult LabArchive::projects(QList<LabProjectInfo>& out) {
     return LabResult::success();
 }
 
+LabResult LabArchive::projectNames(QStringList& out) {
+    out.clear();
+    if (!isOpen())
+        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    QSqlQuery q(d->db());
+    q.setForwardOnly(true);
+    if (!d->run(q, QStringLiteral("SELECT name FROM lab_projects ORDER BY name")))
+        return d->queryFailure(QStringLiteral("The lab archive's projects cannot be read"), q);
+    while (q.next())
+        out << q.value(0).toString();
+    return LabResult::success();
+}
+
 LabResult LabArchive::materials(QStringList& out) {
     out.clear();
     if (!isOpen())
         return LabResult::failure(QStringLiteral("The lab archive is not open"));
     QSqlQuery q(d->db());
     q.setForwardOnly(true);
-    if (!d->run(q, QStringLiteral("SELECT DISTINCT material FROM lab_results")))
+    // One step through the material index per name instead of a pass over every result.
+    if (!d->run(q, QStringLiteral("WITH RECURSIVE m (material) AS (SELECT min(material) FROM lab_results "
+                                  "UNION ALL SELECT (SELECT min(r.material) FROM lab_results r "
+                                  "WHERE r.material > m.material) FROM m WHERE m.material IS NOT NULL) "
+                                  "SELECT material FROM m WHERE material IS NOT NULL")))
         return d->queryFailure(QStringLiteral("The lab archive's materials cannot be read"), q);
     while (q.next())
         out << q.value(0).toString();

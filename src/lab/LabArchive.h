@@ -131,7 +131,10 @@ public:
     // its path and comment and links any new result.
     LabResult addProject(const QString& projectFile, LabAddCounts& counts);
 
+    // Every project with its number of results and its first and last date (reads every link).
     LabResult projects(QList<LabProjectInfo>& out);
+    // The project names alone, sorted: quick at any size.
+    LabResult projectNames(QStringList& out);
     // The distinct material names, sorted.
     LabResult materials(QStringList& out);
 
