@@ -106,9 +106,18 @@ public:
 
     const lab::LabRow* row(qint64 k) {
         if (k < first_ || k >= first_ + page_.size()) {
+            const qint64 first = k - k % kPage;
+            // The next page in order continues after the last row held (the index entered there);
+            // only a jump walks the rows before it.
+            const bool next = first == first_ + kPage && page_.size() == kPage;
+            const lab::LabRow last = next ? page_.last() : lab::LabRow();
             page_.clear();
-            first_ = k - k % kPage;
-            if (!archive_.rows(filter_, first_, kPage, format_, page_))
+            first_ = first;
+            const lab::LabResult read = first == 0
+                                            ? archive_.rowsAfter(filter_, nullptr, kPage, format_, page_)
+                                        : next ? archive_.rowsAfter(filter_, &last, kPage, format_, page_)
+                                               : archive_.rows(filter_, first, kPage, format_, page_);
+            if (!read)
                 page_.clear();
         }
         const qint64 i = k - first_;
@@ -116,7 +125,7 @@ public:
     }
 
 private:
-    // Large pages: a page deep into the filter costs the database a walk past the rows before it.
+    // Large pages: a jump deep into the filter costs the database a walk past the rows before it.
     static constexpr int kPage = 8192;
     lab::LabArchive& archive_;
     lab::LabFilter filter_;
