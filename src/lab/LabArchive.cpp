@@ -863,21 +863,27 @@ LabResult LabArchive::rowsAfter(const LabFilter& filter, const LabRow* after, in
 
 LabResult LabArchive::samples(const LabFilter& filter, QList<StrengthSample>& out) {
     out.clear();
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
-    QString last; // consecutive results of one material share its text
-    const LabResult result =
-        d->eachOrdered(QStringLiteral("r.material, r.strength_mpa"), filter, [&](const QSqlQuery& q) {
-            const QString material = q.value(0).toString();
-            if (material != last)
-                last = material;
-            const QVariant strength = q.value(1);
-            out << StrengthSample{last, strength.isNull() ? std::nanf("") : float(strength.toDouble())};
-            return true;
-        });
+    const LabResult result = forEachSample(filter, [&](const QString& material, float strengthMpa) {
+        out << StrengthSample{material, strengthMpa};
+        return true;
+    });
     if (!result)
         out.clear();
     return result;
+}
+
+LabResult LabArchive::forEachSample(const LabFilter& filter,
+                                    const std::function<bool(const QString&, float)>& each) {
+    if (!isOpen())
+        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    QString last; // consecutive results of one material share its text
+    return d->eachOrdered(QStringLiteral("r.material, r.strength_mpa"), filter, [&](const QSqlQuery& q) {
+        const QString material = q.value(0).toString();
+        if (material != last)
+            last = material;
+        const QVariant strength = q.value(1);
+        return each(last, strength.isNull() ? std::nanf("") : float(strength.toDouble()));
+    });
 }
 
 LabResult LabArchive::forEachRecord(const LabFilter& filter,

@@ -150,6 +150,9 @@ public:
                         QList<LabRow>& out);
     // The strength samples of the filtered results in the same order (for the statistics).
     LabResult samples(const LabFilter& filter, QList<StrengthSample>& out);
+    // The same samples handed over one at a time; `each` returns false to stop.
+    LabResult forEachSample(const LabFilter& filter,
+                            const std::function<bool(const QString& material, float strengthMpa)>& each);
     // Every filtered result in the same order, handed over one at a time with its decoded
     // comment (export, report); `each` returns false to stop early.
     LabResult forEachRecord(const LabFilter& filter,

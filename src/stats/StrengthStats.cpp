@@ -112,46 +112,69 @@ StrengthGroupStats ComputeGroupStats(std::span<const StrengthSample> samples, St
     return acc.figures(unit);
 }
 
-QList<StrengthGroupStats> ComputeStrengthStats(std::span<const StrengthSample> samples, StrengthUnit unit) {
+struct StrengthStatsBuilder::Groups {
     Accumulator all;
     QList<Accumulator> groups;
     QList<QString> names;
     QHash<QString, int> groupOfName;
-    std::vector<int> groupOf(samples.size());
-    // Results of one material usually stand together: the last name found is tried first.
     int last = -1;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const StrengthSample& sample = samples[i];
-        if (last < 0 || names[last] != sample.material) {
-            auto it = groupOfName.constFind(sample.material);
-            if (it == groupOfName.cend()) {
-                it = groupOfName.insert(sample.material, int(groups.size()));
-                groups.append(Accumulator{});
-                names.append(sample.material);
-            }
-            last = *it;
-        }
-        groupOf[i] = last;
-        all.add(sample.strengthMpa);
-        groups[last].add(sample.strengthMpa);
-    }
-    for (size_t i = 0; i < samples.size(); ++i) {
-        all.addSquare(samples[i].strengthMpa);
-        groups[groupOf[i]].addSquare(samples[i].strengthMpa);
-    }
+    // Kept for the second pass: a group index and a strength per sample, 8 bytes each.
+    std::vector<int> groupOf;
+    std::vector<float> strength;
+};
 
+StrengthStatsBuilder::StrengthStatsBuilder() : d(std::make_unique<Groups>()) {}
+StrengthStatsBuilder::~StrengthStatsBuilder() = default;
+
+void StrengthStatsBuilder::reserve(size_t samples) {
+    d->groupOf.reserve(samples);
+    d->strength.reserve(samples);
+}
+
+void StrengthStatsBuilder::add(const QString& material, float strengthMpa) {
+    // Results of one material usually stand together: the last name found is tried first.
+    if (d->last < 0 || d->names[d->last] != material) {
+        auto it = d->groupOfName.constFind(material);
+        if (it == d->groupOfName.cend()) {
+            it = d->groupOfName.insert(material, int(d->groups.size()));
+            d->groups.append(Accumulator{});
+            d->names.append(material);
+        }
+        d->last = *it;
+    }
+    d->groupOf.push_back(d->last);
+    d->strength.push_back(strengthMpa);
+    d->all.add(strengthMpa);
+    d->groups[d->last].add(strengthMpa);
+}
+
+QList<StrengthGroupStats> StrengthStatsBuilder::result(StrengthUnit unit) const {
+    Accumulator all = d->all;
+    QList<Accumulator> groups = d->groups;
+    for (size_t i = 0; i < d->strength.size(); ++i) {
+        all.addSquare(d->strength[i]);
+        groups[d->groupOf[i]].addSquare(d->strength[i]);
+    }
     QList<StrengthGroupStats> out;
     out << all.figures(unit);
     out.first().allResults = true;
     // Material lines in ascending order of the names' UTF-16 code units (case-sensitive).
     QList<int> order(groups.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return names[a] < names[b]; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return d->names[a] < d->names[b]; });
     for (int g : order) {
         out << groups[g].figures(unit);
-        out.last().material = names[g];
+        out.last().material = d->names[g];
     }
     return out;
+}
+
+QList<StrengthGroupStats> ComputeStrengthStats(std::span<const StrengthSample> samples, StrengthUnit unit) {
+    StrengthStatsBuilder builder;
+    builder.reserve(samples.size());
+    for (const StrengthSample& sample : samples)
+        builder.add(sample.material, sample.strengthMpa);
+    return builder.result(unit);
 }
 
 StrengthSample SampleOfRecord(const ResultRecord& record) {

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -60,6 +61,24 @@ StrengthGroupStats ComputeGroupStats(std::span<const StrengthSample> samples, St
 // names (compared case-sensitively, so "M300" and "m300" are two groups). With no sample at all
 // there is only the line of all results (n = 0).
 QList<StrengthGroupStats> ComputeStrengthStats(std::span<const StrengthSample> samples, StrengthUnit unit);
+
+// The same statistics built from samples handed over one at a time, in order, without keeping
+// a list of them (a million samples take 8 MB here).
+class StrengthStatsBuilder {
+public:
+    StrengthStatsBuilder();
+    ~StrengthStatsBuilder();
+    StrengthStatsBuilder(const StrengthStatsBuilder&) = delete;
+    StrengthStatsBuilder& operator=(const StrengthStatsBuilder&) = delete;
+
+    void reserve(size_t samples);
+    void add(const QString& material, float strengthMpa);
+    QList<StrengthGroupStats> result(StrengthUnit unit) const;
+
+private:
+    struct Groups;
+    std::unique_ptr<Groups> d;
+};
 
 // The sample of a result record: its material name and Strength().
 StrengthSample SampleOfRecord(const ResultRecord& record);

@@ -79,7 +79,8 @@ QString commentForTsv(QString comment);
 
 // The statistics table of `samples` as `stats` writes it: JSON, or the plain text table with the
 // titles of `languageIndex` and the locale's decimal separator.
-QByteArray StatsOutput(const QList<StrengthSample>& samples, StrengthUnit unit, int languageIndex, bool json);
+QByteArray StatsOutput(const QList<StrengthGroupStats>& stats, StrengthUnit unit, int languageIndex,
+                       bool json);
 
 // Result rows written to standard output as `export` writes them (TSV or CSV, an optional comment
 // field), in pieces of about a megabyte so that a large export never holds its whole text.

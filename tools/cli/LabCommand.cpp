@@ -210,11 +210,18 @@ int runProjects(lab::LabArchive& archive) {
 }
 
 int runLabStats(lab::LabArchive& archive, const LabOptions& options) {
-    QList<StrengthSample> samples;
-    if (const lab::LabResult result = archive.samples(options.filter, samples); !result)
+    StrengthStatsBuilder stats;
+    if (const lab::LabResult result = archive.forEachSample(options.filter,
+                                                            [&](const QString& material, float strengthMpa) {
+                                                                stats.add(material, strengthMpa);
+                                                                return true;
+                                                            });
+        !result)
         return databaseError(result);
-    return writeOut(StatsOutput(samples, options.unit, options.languageIndex, options.json)) ? ExitOk
-                                                                                             : outputError();
+    return writeOut(
+               StatsOutput(stats.result(options.unit), options.unit, options.languageIndex, options.json))
+               ? ExitOk
+               : outputError();
 }
 
 int runLabExport(lab::LabArchive& archive, const LabOptions& options) {

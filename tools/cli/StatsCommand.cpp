@@ -92,9 +92,8 @@ QString parseStatsArgs(const QStringList& args, StatsOptions& options) {
 
 } // namespace
 
-QByteArray StatsOutput(const QList<StrengthSample>& samples, StrengthUnit unit, int languageIndex,
+QByteArray StatsOutput(const QList<StrengthGroupStats>& stats, StrengthUnit unit, int languageIndex,
                        bool json) {
-    const QList<StrengthGroupStats> stats = ComputeStrengthStats(samples, unit);
     if (json)
         return StatsJson(stats);
     const auto lang = [&](const QString& key) { return builtInLangText(key, languageIndex); };
@@ -117,7 +116,8 @@ int runStats(const QStringList& args) {
         samples = samples.mid(options.firstRow - 1,
                               std::min<qsizetype>(options.lastRow, samples.size()) - options.firstRow + 1);
     }
-    if (!writeOut(StatsOutput(samples, options.unit, options.languageIndex, options.json))) {
+    if (!writeOut(StatsOutput(ComputeStrengthStats(samples, options.unit), options.unit,
+                              options.languageIndex, options.json))) {
         writeErr(QStringLiteral("talvosb7-cli: cannot write to standard output\n"));
         return ExitOutputFailed;
     }
