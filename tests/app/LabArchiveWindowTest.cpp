@@ -303,6 +303,26 @@ TEST_F(LabWindowTest, ClosingWhileAReadRunsLeavesNoFileAndDoesNotWaitForIt) {
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
+TEST_F(LabWindowTest, ReadThatFailsOnItsThreadIsToldWithItsReason) {
+    start();
+    openSite();
+    publish();
+    form->ActionLabArchive->trigger();
+    ASSERT_NE(frmLabArchive, nullptr);
+    // The reading thread opens the archive at its first read: by then the file is no database.
+    writeFileBytes(temp.filePath(QStringLiteral("lab.sqlite")), QByteArray(4096, 'x'));
+    const QString csv = temp.filePath(QStringLiteral("failed.csv"));
+    prompter.answerFile(csv).answer(PromptButton::Ok);
+    frmLabArchive->exportCsv();
+    ASSERT_TRUE(waitForReads(*frmLabArchive));
+    const QString told = prompter.asked().constLast().text;
+    EXPECT_TRUE(told.startsWith("The query to the lab archive failed\n")) << told.toStdString();
+    EXPECT_TRUE(told.contains("not a database")) << told.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_TRUE(frmLabArchive->btnExport->isEnabled());
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
 TEST_F(LabWindowTest, OnlyASavedProjectIsPublished) {
     start();
     // No project open.
