@@ -68,7 +68,8 @@ lab::LabResult PublishProjectFile(const QString& url, const QString& projectFile
 }
 
 LabCsvResult WriteLabCsv(lab::LabArchive& archive, const lab::LabFilter& filter, const GridFormat& format,
-                         const QStringList& titles, const QString& path) {
+                         const QStringList& titles, const QString& path,
+                         const std::function<bool()>& stopped) {
     LabCsvResult out;
     out.file = WriteFileSafely(path, [&](QIODevice* device) {
         // Written in pieces of about a megabyte: a large filter never has its whole text in memory.
@@ -85,70 +86,65 @@ LabCsvResult WriteLabCsv(lab::LabArchive& archive, const lab::LabFilter& filter,
             ++out.written;
             if (text.size() >= (1 << 20))
                 flush();
-            return ok;
+            return ok && !(stopped && stopped());
         });
         flush();
-        return ok && out.query.ok;
+        // A read stopped halfway leaves the file as it was.
+        return ok && out.query.ok && !(stopped && stopped());
     });
     if (!out.query.ok)
         out.written = 0;
     return out;
 }
 
+lab::LabResult ReadLabReportRows(lab::LabArchive& archive, const lab::LabFilter& filter, LabReportRows& out,
+                                 const std::function<bool()>& stopped) {
+    out = {};
+    const lab::LabResult read =
+        archive.forEachRecord(filter, [&](const ResultRecord& record, const QString& comment) {
+            out.records.append(record);
+            out.comments.append(comment);
+            return !(stopped && stopped());
+        });
+    if (!read)
+        out = {};
+    return read;
+}
+
 namespace {
 
-// The rows of a filter read a page at a time for the report, which asks for them in order (and
-// again from the start when it lays the pages out anew).
-class LabReportPages {
+// The texts of one row at a time: the report asks for a row's cells one after another.
+class LabReportCells {
 public:
-    LabReportPages(lab::LabArchive& archive, const lab::LabFilter& filter, const GridFormat& format)
-        : archive_(archive), filter_(filter), format_(format) {}
+    LabReportCells(std::shared_ptr<const LabReportRows> rows, const GridFormat& format)
+        : rows_(std::move(rows)), format_(format) {}
 
-    const lab::LabRow* row(qint64 k) {
-        if (k < first_ || k >= first_ + page_.size()) {
-            const qint64 first = k - k % kPage;
-            // The next page in order continues after the last row held (the index entered there);
-            // only a jump walks the rows before it.
-            const bool next = first == first_ + kPage && page_.size() == kPage;
-            const lab::LabRow last = next ? page_.last() : lab::LabRow();
-            page_.clear();
-            first_ = first;
-            const lab::LabResult read = first == 0
-                                            ? archive_.rowsAfter(filter_, nullptr, kPage, format_, page_)
-                                        : next ? archive_.rowsAfter(filter_, &last, kPage, format_, page_)
-                                               : archive_.rows(filter_, first, kPage, format_, page_);
-            if (!read)
-                page_.clear();
+    QString cell(int column, int k) {
+        if (k < 0 || k >= rows_->records.size())
+            return {};
+        if (k != row_) {
+            texts_ = ResultRowTexts(rows_->records[k], format_);
+            row_ = k;
         }
-        const qint64 i = k - first_;
-        return i >= 0 && i < page_.size() ? &page_[i] : nullptr;
+        return texts_.value(column);
     }
+    QString comment(int k) const { return rows_->comments.value(k); }
 
 private:
-    // Large pages: a jump deep into the filter costs the database a walk past the rows before it.
-    static constexpr int kPage = 8192;
-    lab::LabArchive& archive_;
-    lab::LabFilter filter_;
+    std::shared_ptr<const LabReportRows> rows_;
     GridFormat format_;
-    qint64 first_ = 0;
-    QList<lab::LabRow> page_;
+    int row_ = -1;
+    QStringList texts_;
 };
 
 } // namespace
 
-ReportInput LabReportInput(lab::LabArchive& archive, const lab::LabFilter& filter, const GridFormat& format,
-                           qint64 rowCount) {
+ReportInput LabReportInput(std::shared_ptr<const LabReportRows> rows, const GridFormat& format) {
     ReportInput input;
-    input.rowCount = int(std::min<qint64>(rowCount, std::numeric_limits<int>::max()));
-    const auto pages = std::make_shared<LabReportPages>(archive, filter, format);
-    input.cell = [pages](int column, int k) {
-        const lab::LabRow* row = pages->row(k);
-        return row ? row->texts.value(column) : QString();
-    };
-    input.comment = [pages](int k) {
-        const lab::LabRow* row = pages->row(k);
-        return row ? row->comment : QString();
-    };
+    input.rowCount = int(std::min<qsizetype>(rows->records.size(), std::numeric_limits<int>::max()));
+    const auto cells = std::make_shared<LabReportCells>(std::move(rows), format);
+    input.cell = [cells](int column, int k) { return cells->cell(column, k); };
+    input.comment = [cells](int k) { return cells->comment(k); };
     return input;
 }
 

@@ -1,14 +1,19 @@
 #pragma once
 // The windows' side of the lab archive without widgets: which archive the windows use, the check
 // of an address before it is stored, publishing a project file, the CSV file of a filter and the
-// report's input over a filter (read a page at a time, never the whole filter in memory).
+// report's input over a filter. The reads of a whole filter take a `stopped` check: they end early,
+// with nothing written, once it says so.
 #include "core/SafeFile.h"
 #include "lab/LabArchive.h"
 #include "report/ReportBuilder.h"
 #include "table/GridFormat.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 class IniSettings;
 
@@ -35,13 +40,21 @@ struct LabCsvResult {
     bool ok() const { return query.ok && file.ok; }
 };
 LabCsvResult WriteLabCsv(lab::LabArchive& archive, const lab::LabFilter& filter, const GridFormat& format,
-                         const QStringList& titles, const QString& path);
+                         const QStringList& titles, const QString& path,
+                         const std::function<bool()>& stopped = {});
 
-// The report's input over `rowCount` results of the filter: cells and comments are read from the
-// archive a page at a time as the report asks for them (the archive must stay open meanwhile).
-// The titles, options and texts are the caller's.
-ReportInput LabReportInput(lab::LabArchive& archive, const lab::LabFilter& filter, const GridFormat& format,
-                           qint64 rowCount);
+// The results of a filter as the report takes them: the records (56 bytes each) and their
+// comments, in the list's order. Read in one pass on any thread; the texts are made as the report
+// asks for them.
+struct LabReportRows {
+    QList<ResultRecord> records;
+    QStringList comments;
+};
+lab::LabResult ReadLabReportRows(lab::LabArchive& archive, const lab::LabFilter& filter, LabReportRows& out,
+                                 const std::function<bool()>& stopped = {});
+
+// The report's input over the rows read. The titles, options and texts are the caller's.
+ReportInput LabReportInput(std::shared_ptr<const LabReportRows> rows, const GridFormat& format);
 
 // A line that names the filter for the report's heading ("Material: M300; 2024-01-01 … 2024-12-31").
 QString LabFilterText(const lab::LabFilter& filter, const QString& materialTitle, const QString& projectTitle,

@@ -29,12 +29,16 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
 
 LabArchiveWindow* frmLabArchive = nullptr;
 
@@ -171,6 +175,8 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
     filters->addWidget(btnApply, 1, 7);
     filters->setColumnStretch(8, 1);
 
+    reader_ = new LabReader(this);
+    connect(reader_, &LabReader::pendingChanged, this, &LabArchiveWindow::showReading);
     model_ = new LabResultsModel(archive_, this);
     gridResults = new QTableView(this);
     gridResults->setObjectName(QStringLiteral("gridLabResults"));
@@ -195,6 +201,14 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
     pages->addTab(statsPage, QString());
 
     lblCount = label("LabelCount");
+    lblReading = label("LabelReading");
+    lblReading->hide();
+    readingBar = new QProgressBar(this);
+    readingBar->setObjectName(QStringLiteral("ReadingBar"));
+    readingBar->setRange(0, 0); // no end known: it shows that the window is busy
+    readingBar->setTextVisible(false);
+    readingBar->setMaximumWidth(120);
+    readingBar->hide();
     btnReload = new QPushButton(this);
     btnReload->setObjectName(QStringLiteral("btnReload"));
     btnExport = new QPushButton(this);
@@ -205,6 +219,8 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
     btnClose->setObjectName(QStringLiteral("btnClose"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblCount, 1);
+    buttons->addWidget(lblReading);
+    buttons->addWidget(readingBar);
     buttons->addWidget(btnReload);
     buttons->addWidget(btnExport);
     buttons->addWidget(btnReport);
@@ -248,6 +264,9 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
 }
 
 LabArchiveWindow::~LabArchiveWindow() {
+    // First: a read that ends now is never handed to a window half taken down.
+    delete reader_;
+    reader_ = nullptr;
     gridResults->setModel(nullptr);
     if (frmLabArchive == this)
         frmLabArchive = nullptr;
@@ -273,6 +292,7 @@ void LabArchiveWindow::retranslate() {
     btnExport->setText(Msg(MsgLabExport));
     btnReport->setText(Msg(MsgLabReport));
     btnClose->setText(Msg(MsgLabClose));
+    lblReading->setText(Msg(MsgLabReading));
     pages->setTabText(0, Msg(MsgLabResultsTab));
     pages->setTabText(1, labLang("TabStat"));
     if (cbMaterial->count() > 0)
@@ -290,6 +310,8 @@ void LabArchiveWindow::showError(const QString& what, const lab::LabResult& resu
 
 bool LabArchiveWindow::openArchive(const QString& url) {
     archive_.close();
+    // Reads of the archive before are dropped; the following ones open this one.
+    reader_->setUrl(url);
     if (const lab::LabResult opened = archive_.open(url); !opened) {
         // Nothing of the archive shown before stays on the window.
         model_->clear();
@@ -380,29 +402,61 @@ void LabArchiveWindow::applyFilter() {
     if (model_->canFetchMore({}))
         model_->fetchMore({});
     gridResults->resizeColumnsToContents();
+    // The statistics of the filter before are of no use now, read or not.
+    reader_->drop(statsRead_);
     statsStale_ = true;
     if (pages->currentWidget() == statsPage)
         refreshStatistics();
+    showReading();
+}
+
+void LabArchiveWindow::showReading() {
+    if (!reader_)
+        return;
+    const bool reading = reader_->busy();
+    lblReading->setVisible(reading);
+    readingBar->setVisible(reading);
+    statsPage->setEnabled(!statsRead_.pending());
+    // One file at a time: the CSV file and the report wait for each other.
+    const bool writing = exportRead_.pending() || reportRead_.pending();
+    btnExport->setEnabled(!writing);
+    btnReport->setEnabled(!writing);
 }
 
 void LabArchiveWindow::refreshStatistics() {
     statsStale_ = false;
-    QList<StrengthSample> samples;
-    if (const lab::LabResult read = archive_.samples(model_->filter(), samples); !read) {
-        showError(Msg(MsgLabQueryFailed), read);
-        samples.clear();
-    }
-    // A point's tip names the result when its row has been fetched into the list.
-    statsPage->setSamples(std::move(samples), [this](int position) {
-        const lab::LabRow* row = model_->fetchedRow(position - 1);
-        return row ? row->texts.value(0) + QStringLiteral(", ") + row->texts.value(1) : QString();
-    });
+    reader_->drop(statsRead_);
+    // Nothing of an earlier filter stays on the page while this one's results are read.
+    statsPage->setSamples({});
     if (statsPage->isVisible())
         statsPage->refresh();
+    const auto samples = std::make_shared<QList<StrengthSample>>();
+    statsRead_ = reader_->read(
+        [filter = model_->filter(), samples](lab::LabArchive& archive, const std::function<bool()>& stopped) {
+            // A read dropped for a later filter stops at its next result.
+            return archive.forEachSample(filter, [&](const QString& material, float strengthMpa) {
+                samples->append(StrengthSample{material, strengthMpa});
+                return !stopped();
+            });
+        },
+        [this, samples](const lab::LabResult& read) {
+            if (!read) {
+                showError(Msg(MsgLabQueryFailed), read);
+                samples->clear();
+            }
+            // A point's tip names the result when its row has been fetched into the list.
+            statsPage->setSamples(std::move(*samples), [this](int position) {
+                const lab::LabRow* row = model_->fetchedRow(position - 1);
+                return row ? row->texts.value(0) + QStringLiteral(", ") + row->texts.value(1) : QString();
+            });
+            if (statsPage->isVisible())
+                statsPage->refresh();
+        });
+    showReading();
 }
 
 void LabArchiveWindow::exportCsv() {
-    if (!archive_.isOpen())
+    if (!archive_.isOpen() || exportRead_.pending() || reportRead_.pending())
         return;
     FileDialogRequest request;
     request.title = Msg(MsgLabExport).remove(QStringLiteral("..."));
@@ -413,57 +467,87 @@ void LabArchiveWindow::exportCsv() {
     const QString path = prompter_.saveFileName(request);
     if (path.isEmpty())
         return;
-    const LabCsvResult written =
-        WriteLabCsv(archive_, model_->filter(), model_->format(), columnTitles(), path);
-    if (!written.query.ok) {
-        showError(Msg(MsgLabQueryFailed), written.query);
-        return;
-    }
-    if (!written.file.ok) {
-        showBox(prompter_,
-                labLang("ErrSaveFile1") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                    written.file.reason,
-                PromptIcon::Warning);
-        return;
-    }
-    status_.SetStatusBarGeneral(Msg(MsgLabExported).arg(written.written).arg(QDir::toNativeSeparators(path)));
+    const auto written = std::make_shared<LabCsvResult>();
+    exportRead_ = reader_->read(
+        [filter = model_->filter(), format = model_->format(), titles = columnTitles(), path,
+         written](lab::LabArchive& archive, const std::function<bool()>& stopped) {
+            *written = WriteLabCsv(archive, filter, format, titles, path, stopped);
+            return written->query;
+        },
+        [this, written, path](const lab::LabResult& read) {
+            if (!read) {
+                showError(Msg(MsgLabQueryFailed), read);
+                return;
+            }
+            if (!written->file.ok) {
+                showBox(prompter_,
+                        labLang("ErrSaveFile1") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+                            written->file.reason,
+                        PromptIcon::Warning);
+                return;
+            }
+            status_.SetStatusBarGeneral(
+                Msg(MsgLabExported).arg(written->written).arg(QDir::toNativeSeparators(path)));
+        });
+    showReading();
 }
 
 void LabArchiveWindow::makeReport() {
-    if (!archive_.isOpen())
+    if (!archive_.isOpen() || exportRead_.pending() || reportRead_.pending())
         return;
-    const qint64 total = model_->totalCount();
-    if (total == 0) {
+    if (model_->totalCount() == 0) {
         showBox(prompter_, Msg(MsgLabNoResults), PromptIcon::None);
         return;
     }
+    const bool withStatistics = SettingsIni && readCheckItem(*SettingsIni, CheckItem::ReportAddStat);
+    const auto rows = std::make_shared<LabReportRows>();
+    const auto samples = std::make_shared<std::optional<QList<StrengthSample>>>();
     const lab::LabFilter filter = model_->filter();
-    ReportInput input = LabReportInput(archive_, filter, model_->format(), total);
-    input.titles = columnTitles().mid(0, 12);
-    input.reportTitle = labLang("ReportTitle");
-    input.commentTitle = labLang("Comment");
-    const QString filterText =
-        LabFilterText(filter, Msg(MsgLabMaterial), Msg(MsgLabProject), Msg(MsgLabCommentText));
-    input.projectComment = Msg(MsgLabReportTitle) + QStringLiteral(": ") + archive_.displayUrl() +
-                           (filterText.isEmpty() ? QString() : QStringLiteral("\r\n") + filterText);
-    input.addProjectComment = true;
-    input.addComments = SettingsIni && readCheckItem(*SettingsIni, CheckItem::ReportAddComments);
-    input.autoWidth = true;
-    for (int c = 0; c < 12; ++c)
-        input.gridColumnWidths.append(gridResults->columnWidth(c));
-    input.languageIndex = LanguageIndex;
-    input.printed = QDateTime::currentDateTime();
-    if (SettingsIni && readCheckItem(*SettingsIni, CheckItem::ReportAddStat)) {
-        QList<StrengthSample> samples;
-        if (archive_.samples(filter, samples)) {
-            const StatisticsReportInput in = MakeStatisticsReportInput(
-                samples, 1, false, StrengthInMegapascals ? StrengthUnit::Mpa : StrengthUnit::KgfPerCm2,
-                [](const QString& key) { return GetLangMessage(key); }, QLocale::system().decimalPoint());
-            input.summary = StatisticsReportBlocks(in, A4LandscapeUnits().width() - MmToUnits(25));
-        }
-    }
-    ReportPreview preview(LayoutReport(BuildResultsReport(input)), prompter_, this);
-    preview.setDocumentName(QStringLiteral("LabArchive"), LastProjectDir);
-    ShowReportPreview(preview);
-    status_.SetStatusBarGeneral(Msg(MsgLabReportDone).arg(total));
+    reportRead_ = reader_->read(
+        [filter, withStatistics, rows, samples](lab::LabArchive& archive,
+                                                const std::function<bool()>& stopped) {
+            const lab::LabResult read = ReadLabReportRows(archive, filter, *rows, stopped);
+            // The statistics come from the records read: every stored record is intact, and its
+            // strength is the one the archive holds.
+            if (read && withStatistics && !stopped())
+                *samples = SamplesOfRecords(rows->records);
+            return read;
+        },
+        [this, filter, format = model_->format(), rows, samples](const lab::LabResult& read) {
+            if (!read) {
+                showError(Msg(MsgLabQueryFailed), read);
+                return;
+            }
+            const qint64 total = rows->records.size();
+            if (total == 0) {
+                showBox(prompter_, Msg(MsgLabNoResults), PromptIcon::None);
+                return;
+            }
+            ReportInput input = LabReportInput(rows, format);
+            input.titles = columnTitles().mid(0, 12);
+            input.reportTitle = labLang("ReportTitle");
+            input.commentTitle = labLang("Comment");
+            const QString filterText =
+                LabFilterText(filter, Msg(MsgLabMaterial), Msg(MsgLabProject), Msg(MsgLabCommentText));
+            input.projectComment = Msg(MsgLabReportTitle) + QStringLiteral(": ") + archive_.displayUrl() +
+                                   (filterText.isEmpty() ? QString() : QStringLiteral("\r\n") + filterText);
+            input.addProjectComment = true;
+            input.addComments = SettingsIni && readCheckItem(*SettingsIni, CheckItem::ReportAddComments);
+            input.autoWidth = true;
+            for (int c = 0; c < 12; ++c)
+                input.gridColumnWidths.append(gridResults->columnWidth(c));
+            input.languageIndex = LanguageIndex;
+            input.printed = QDateTime::currentDateTime();
+            if (samples->has_value()) {
+                const StatisticsReportInput in = MakeStatisticsReportInput(
+                    **samples, 1, false, StrengthInMegapascals ? StrengthUnit::Mpa : StrengthUnit::KgfPerCm2,
+                    [](const QString& key) { return GetLangMessage(key); }, QLocale::system().decimalPoint());
+                input.summary = StatisticsReportBlocks(in, A4LandscapeUnits().width() - MmToUnits(25));
+            }
+            ReportPreview preview(LayoutReport(BuildResultsReport(input)), prompter_, this);
+            preview.setDocumentName(QStringLiteral("LabArchive"), LastProjectDir);
+            ShowReportPreview(preview);
+            status_.SetStatusBarGeneral(Msg(MsgLabReportDone).arg(total));
+        });
+    showReading();
 }

@@ -5,6 +5,12 @@
 // Statistics page); the CSV file and the report of the filtered results. One window at a time
 // (the main window's command brings an open one to the front). It only reads the archive, so a
 // database role that may only read can do all of it.
+//
+// The list's pages are read on the window's thread (a few hundred rows each); the reads of every
+// filtered result (the statistics' samples, the CSV file, the report's rows) run on the reader's
+// thread while the status line shows that the window is reading. A new filter drops the
+// statistics read of the one before, so what the page shows is always the latest filter's.
+#include "app/LabReader.h"
 #include "lab/LabArchive.h"
 
 #include <QIcon>
@@ -16,6 +22,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -49,6 +56,9 @@ public:
 
     lab::LabArchive& archive() { return archive_; }
     LabResultsModel* model() const { return model_; }
+    LabReader* reader() const { return reader_; }
+    // Some read of the whole filter is under way.
+    bool reading() const { return reader_->busy(); }
 
     QComboBox* cbMaterial = nullptr;
     QComboBox* cbProject = nullptr;
@@ -61,6 +71,8 @@ public:
     QPushButton* btnReport = nullptr;
     QPushButton* btnClose = nullptr;
     QLabel* lblCount = nullptr;
+    QLabel* lblReading = nullptr;
+    QProgressBar* readingBar = nullptr;
     QTabWidget* pages = nullptr;
     QTableView* gridResults = nullptr;
     StatisticsPage* statsPage = nullptr;
@@ -71,10 +83,16 @@ private:
     // The statistics of the filter, read when the page is shown after the filter changed.
     void refreshStatistics();
     QStringList columnTitles() const;
+    // The status line and the buttons while reads are under way.
+    void showReading();
 
     Prompter& prompter_;
     StatusSink& status_;
     lab::LabArchive archive_;
+    LabReader* reader_ = nullptr;
+    LabReader::Ticket statsRead_;
+    LabReader::Ticket exportRead_;
+    LabReader::Ticket reportRead_;
     LabResultsModel* model_ = nullptr;
     QLabel* lblMaterial_ = nullptr;
     QLabel* lblProject_ = nullptr;

@@ -71,6 +71,7 @@ inline constexpr MsgPair MsgLabClose{"Закрыть", "Close"};
 inline constexpr MsgPair MsgLabResultsTab{"Результаты", "Results"};
 // %1 count, %2 address
 inline constexpr MsgPair MsgLabCount{"Результатов: %1 (%2)", "Results: %1 (%2)"};
+inline constexpr MsgPair MsgLabReading{"Чтение лабораторного архива...", "Reading the lab archive..."};
 inline constexpr MsgPair MsgLabQueryFailed{"Запрос к лабораторному архиву не выполнен",
                                            "The query to the lab archive failed"};
 inline constexpr MsgPair MsgLabNoResults{"Нет результатов для этого фильтра", "No results match the filter"};

@@ -12,14 +12,20 @@
 #include "lab/ThrowawayPostgres.h"
 #include "report/ReportDocument.h"
 #include "support/RecordingStatusSink.h"
+#include "table/GridRows.h"
 #include "table/GridText.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -34,6 +40,60 @@ ResultRecord materialRecord(int number, const QString& material) {
     r.force = 8.0f + float(number) * 0.75f;
     RecordUpdateCrc(r);
     return r;
+}
+
+// Until the window's reads of the whole filter are handed over (false after 10 s).
+bool waitForReads(const LabArchiveWindow& window) {
+    QElapsedTimer t;
+    t.start();
+    while (window.reading() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !window.reading();
+}
+
+// Holds each read of the archive's reading thread until the test lets it go.
+class HeldReads {
+public:
+    HeldReads() {
+        LabReader::setBeforeWork([s = gates_] {
+            s->entered.release();
+            s->go.acquire();
+        });
+    }
+    ~HeldReads() {
+        LabReader::setBeforeWork({});
+        gates_->go.release(1000);
+    }
+    // The reading thread has come to a read (false after 10 s).
+    bool entered() { return gates_->entered.tryAcquire(1, 10000); }
+    void letGo(int reads = 1) { gates_->go.release(reads); }
+
+private:
+    struct Gates {
+        QSemaphore entered, go;
+    };
+    std::shared_ptr<Gates> gates_ = std::make_shared<Gates>();
+};
+
+// The statistics the page shows against those of the library's samples of `filter`.
+void expectStatisticsOf(const lab::LabFilter& filter, const QString& url, const StatisticsPage& page) {
+    lab::LabArchive archive;
+    ASSERT_TRUE(archive.open(url));
+    QList<StrengthSample> samples;
+    ASSERT_TRUE(archive.samples(filter, samples));
+    const QList<StrengthGroupStats> expected =
+        ComputeStrengthStats(samples, StrengthInMegapascals ? StrengthUnit::Mpa : StrengthUnit::KgfPerCm2);
+    const QList<StrengthGroupStats>& shown = page.stats();
+    ASSERT_EQ(shown.size(), expected.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].material, expected[i].material) << i;
+        EXPECT_EQ(shown[i].n, expected[i].n) << i;
+        EXPECT_EQ(shown[i].undefined, expected[i].undefined) << i;
+        EXPECT_EQ(shown[i].mean, expected[i].mean) << i;
+        EXPECT_EQ(shown[i].sd, expected[i].sd) << i;
+        EXPECT_EQ(shown[i].b95, expected[i].b95) << i;
+        EXPECT_EQ(shown[i].className, expected[i].className) << i;
+    }
 }
 
 class LabWindowTest : public ProjectWindowTest {
@@ -123,16 +183,18 @@ TEST_F(LabWindowTest, PublishedProjectIsListedFilteredAndCountedAsTheLibraryDoes
     EXPECT_EQ(window.currentFilter().material, "M300");
     EXPECT_EQ(window.model()->totalCount(), 3);
 
-    // The statistics page of the filter: three results of one material.
+    // The statistics page of the filter: three results of one material, as the library computes them.
     window.pages->setCurrentWidget(window.statsPage);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForReads(window));
     ASSERT_FALSE(window.statsPage->stats().isEmpty());
     EXPECT_EQ(window.statsPage->stats().first().n + window.statsPage->stats().first().undefined, 3);
+    expectStatisticsOf(window.currentFilter(), url, *window.statsPage);
 
     // The CSV file of the filter: the titles, then the rows as listed.
     const QString csv = temp.filePath(QStringLiteral("m300.csv"));
     prompter.answerFile(csv);
     window.exportCsv();
+    ASSERT_TRUE(waitForReads(window));
     const QStringList lines = QString::fromUtf8(readFileBytes(csv)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 1 + 3 + 1); // and the empty text after the last line end
     EXPECT_EQ(lines[1] + QStringLiteral("\r\n"), CsvLine(QStringList(first[0].texts) << first[0].comment));
@@ -142,6 +204,7 @@ TEST_F(LabWindowTest, PublishedProjectIsListedFilteredAndCountedAsTheLibraryDoes
     QList<PreparedReport> shown;
     ShowReportPreview = [&](ReportPreview& preview) { shown.append(preview.report()); };
     window.makeReport();
+    EXPECT_TRUE(waitForReads(window));
     ShowReportPreview = oldShow;
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(FindInReport(shown[0], QStringLiteral("M300"), {}).found());
@@ -167,6 +230,97 @@ TEST_F(LabWindowTest, ListFetchesPagesAsItIsShown) {
     }
     EXPECT_EQ(seen, (QList<int>{3, 6, 8}));
     EXPECT_EQ(model.fetchedRow(7)->texts.value(0), QStringLiteral("8"));
+}
+
+TEST_F(LabWindowTest, LaterFilterWinsTheStatisticsReadOnTheReadingThread) {
+    HeldReads held;
+    start();
+    openSite();
+    publish();
+    form->ActionLabArchive->trigger();
+    ASSERT_NE(frmLabArchive, nullptr);
+    LabArchiveWindow& window = *frmLabArchive;
+
+    // The read of every result is held on its thread: the window shows that it reads and still
+    // takes filters.
+    window.pages->setCurrentWidget(window.statsPage);
+    ASSERT_TRUE(held.entered());
+    EXPECT_TRUE(window.reading());
+    EXPECT_FALSE(window.readingBar->isHidden());
+    EXPECT_FALSE(window.statsPage->isEnabled());
+    for (const char* material : {"B25", "M300"}) {
+        window.cbMaterial->setCurrentIndex(window.cbMaterial->findData(QString::fromLatin1(material)));
+        window.applyFilter();
+    }
+    // The first read ends and is handed over too late: it is not shown. The B25 read, dropped
+    // before it began, never runs: the next read held is M300's.
+    held.letGo();
+    ASSERT_TRUE(held.entered());
+    QCoreApplication::processEvents();
+    for (const StrengthGroupStats& line : window.statsPage->stats())
+        EXPECT_EQ(line.n + line.undefined, 0) << line.material.toStdString();
+    EXPECT_TRUE(window.reading());
+
+    held.letGo();
+    ASSERT_TRUE(waitForReads(window));
+    EXPECT_TRUE(window.readingBar->isHidden());
+    EXPECT_TRUE(window.statsPage->isEnabled());
+    ASSERT_FALSE(window.statsPage->stats().isEmpty());
+    EXPECT_EQ(window.statsPage->stats().constLast().material, "M300");
+    expectStatisticsOf(window.currentFilter(), url, *window.statsPage);
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(LabWindowTest, ClosingWhileAReadRunsLeavesNoFileAndDoesNotWaitForIt) {
+    HeldReads held;
+    start();
+    openSite();
+    publish();
+    form->ActionLabArchive->trigger();
+    ASSERT_NE(frmLabArchive, nullptr);
+    const QString csv = temp.filePath(QStringLiteral("closed.csv"));
+    prompter.answerFile(csv);
+    frmLabArchive->exportCsv();
+    ASSERT_TRUE(held.entered());
+    EXPECT_FALSE(frmLabArchive->btnExport->isEnabled());
+    EXPECT_FALSE(frmLabArchive->btnReport->isEnabled());
+    const qsizetype asked = prompter.asked().size();
+
+    // The read is still held when the window goes: closing does not wait for it.
+    QElapsedTimer t;
+    t.start();
+    frmLabArchive->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmLabArchive, nullptr);
+    EXPECT_LT(t.elapsed(), 5000);
+
+    // Let go, the read stops, its thread ends, and nothing is told or written.
+    held.letGo();
+    EXPECT_TRUE(LabReader::waitForDetached(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompter.asked().size(), asked);
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_TRUE(prompter.allAnswersUsed());
+}
+
+TEST_F(LabWindowTest, ReadThatFailsOnItsThreadIsToldWithItsReason) {
+    start();
+    openSite();
+    publish();
+    form->ActionLabArchive->trigger();
+    ASSERT_NE(frmLabArchive, nullptr);
+    // The reading thread opens the archive at its first read: by then the file is no database.
+    writeFileBytes(temp.filePath(QStringLiteral("lab.sqlite")), QByteArray(4096, 'x'));
+    const QString csv = temp.filePath(QStringLiteral("failed.csv"));
+    prompter.answerFile(csv).answer(PromptButton::Ok);
+    frmLabArchive->exportCsv();
+    ASSERT_TRUE(waitForReads(*frmLabArchive));
+    const QString told = prompter.asked().constLast().text;
+    EXPECT_TRUE(told.startsWith("The query to the lab archive failed\n")) << told.toStdString();
+    EXPECT_TRUE(told.contains("not a database")) << told.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_TRUE(frmLabArchive->btnExport->isEnabled());
+    EXPECT_TRUE(prompter.allAnswersUsed());
 }
 
 TEST_F(LabWindowTest, OnlyASavedProjectIsPublished) {
@@ -220,6 +374,7 @@ TEST_F(LabWindowTest, ReadOnlyRoleListsAndExportsButDoesNotPublish) {
     const QString csv = temp.filePath(QStringLiteral("all.csv"));
     prompter.answerFile(csv);
     frmLabArchive->exportCsv();
+    ASSERT_TRUE(waitForReads(*frmLabArchive));
     EXPECT_EQ(readFileBytes(csv).count("\r\n"), 1 + 8);
     EXPECT_TRUE(prompter.allAnswersUsed());
 }

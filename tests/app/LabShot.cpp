@@ -91,6 +91,26 @@ void settle(int ms) {
     loop.exec();
 }
 
+// Runs the window until its reads of the whole filter are handed over; the longest time its event
+// loop did not answer meanwhile (a timer of 5 ms is late by that much), in milliseconds.
+qint64 untilRead(LabArchiveWindow& window) {
+    qint64 longest = 0;
+    QElapsedTimer beat;
+    beat.start();
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+    ticker.start();
+    QEventLoop loop;
+    QObject::connect(window.reader(), &LabReader::pendingChanged, &loop, [&] {
+        if (!window.reading())
+            loop.quit();
+    });
+    if (window.reading())
+        loop.exec();
+    return std::max(longest, beat.elapsed());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -251,9 +271,10 @@ int main(int argc, char** argv) {
                     double(t.nsecsElapsed()) / 1e6);
         t.restart();
         window.pages->setCurrentWidget(window.statsPage);
-        QCoreApplication::processEvents();
-        std::printf("statistics page of %lld results shown: %.0f ms\n", window.model()->totalCount(),
-                    double(t.nsecsElapsed()) / 1e6);
+        const qint64 longestPause = untilRead(window);
+        std::printf("statistics page of %lld results shown: %.0f ms (the window's longest pause meanwhile: "
+                    "%lld ms)\n",
+                    window.model()->totalCount(), double(t.nsecsElapsed()) / 1e6, longestPause);
         settle(400);
         window.grab().save(statsOut);
     }
@@ -266,6 +287,7 @@ int main(int argc, char** argv) {
         ShowReportPreview = [&pages](ReportPreview& preview) { pages = preview.report().pageCount(); };
         t.restart();
         window.makeReport();
+        untilRead(window);
         std::printf("report of %lld results (%d pages) made: %.0f ms\n", window.model()->totalCount(), pages,
                     double(t.nsecsElapsed()) / 1e6);
     }
