@@ -22,6 +22,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -321,8 +322,20 @@ void StatisticsPage::fillHistogram(const QList<double>& values, StrengthUnit uni
     auto* x = new QValueAxis;
     x->setTitleText(unitTitle().toHtmlEscaped());
     x->setRange(h.low, h.low + h.counts.size() * h.width);
-    x->setTickCount(std::min(int(h.counts.size()), 10) + 1);
     x->setLabelFormat(unit == StrengthUnit::Mpa ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
+    // As many labels as fit side by side in the plot's width (at most one per bin, at most ten
+    // steps): values of three digits would otherwise be cut to "11...".
+    const int maxTicks = std::min(int(h.counts.size()), 10) + 1;
+    const double high = h.low + h.counts.size() * h.width;
+    const int labelWidth = QFontMetrics(x->labelsFont())
+                               .horizontalAdvance(QString::asprintf(qPrintable(x->labelFormat()),
+                                                                    std::max(std::abs(h.low), high))) +
+                           12;
+    const auto fitTicks = [x, maxTicks, labelWidth](const QRectF& plot) {
+        x->setTickCount(std::clamp(int(plot.width()) / std::max(labelWidth, 1) + 1, 2, maxTicks));
+    };
+    fitTicks(chart->plotArea().isEmpty() ? QRectF(0, 0, histogramView_->width(), 1) : chart->plotArea());
+    connect(chart, &QChart::plotAreaChanged, x, fitTicks);
     auto* y = new QValueAxis;
     y->setTitleText(lang("StatCount").toHtmlEscaped());
     // Counts are whole numbers: ticks at whole steps of 1, 2, 5, 10, 20, ... from 0, at most ten.
