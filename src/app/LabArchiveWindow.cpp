@@ -395,7 +395,8 @@ void LabArchiveWindow::applyFilter() {
     QString count = Msg(MsgLabCount).arg(model_->totalCount()).arg(archive_.displayUrl());
     if (archive_.readOnly())
         count += Msg(MsgLabConnectedReadOnly);
-    lblCount->setText(count);
+    // A count that failed is not shown as none.
+    lblCount->setText(counted ? count : Msg(MsgLabQueryFailed));
     if (!counted)
         showError(Msg(MsgLabQueryFailed), counted);
     // The first page now, so that the columns fit what the list shows first.

@@ -353,6 +353,37 @@ struct LabArchive::Impl {
         q.exec(QStringLiteral("ROLLBACK"));
     }
 
+    // The settings of a session, after each connection.
+    void setUpSession() const {
+        QSqlQuery q(db());
+        if (!dialect.postgres) {
+            // The staging table and the sorting of a large project stay in memory.
+            q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        } else {
+            // Sorting a million results stays in memory.
+            q.exec(QStringLiteral("SET client_min_messages = warning"));
+            q.exec(QStringLiteral("SET work_mem = '64MB'"));
+            // The staging table of a large project stays in memory.
+            q.exec(QStringLiteral("SET temp_buffers = '128MB'"));
+        }
+    }
+    // Before each piece of work: a connection that was lost (the server restarted, the network
+    // went away; the piece of work that met it failed with the reason) is made again, so that
+    // an archive window open for hours needs no reopening.
+    LabResult connected() const {
+        if (connection.isEmpty())
+            return LabResult::failure(QStringLiteral("The lab archive is not open"));
+        QSqlDatabase database = db();
+        if (database.isOpen())
+            return LabResult::success();
+        if (!database.open())
+            return LabResult::failure(
+                QStringLiteral("The lab archive %1 cannot be reached").arg(location.display),
+                database.lastError().text());
+        setUpSession();
+        return LabResult::success();
+    }
+
     // First looks with a shared lock (SQLite) and takes the write lock only to create or upgrade.
     LabResult ensureSchema(bool write = false);
     LabResult detectReadOnly();
@@ -379,7 +410,7 @@ int LabArchive::schemaVersion() {
 }
 
 bool LabArchive::isOpen() const {
-    return !d->connection.isEmpty() && d->db().isOpen();
+    return !d->connection.isEmpty();
 }
 
 bool LabArchive::readOnly() const {
@@ -472,18 +503,7 @@ LabResult LabArchive::open(const QString& url) {
         close();
         return schema;
     }
-    if (!d->dialect.postgres) {
-        // The staging table and the sorting of a large project stay in memory.
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    } else {
-        // Sorting a million results stays in memory.
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SET client_min_messages = warning"));
-        q.exec(QStringLiteral("SET work_mem = '64MB'"));
-        // The staging table of a large project stays in memory.
-        q.exec(QStringLiteral("SET temp_buffers = '128MB'"));
-    }
+    d->setUpSession();
     if (LabResult access = d->detectReadOnly(); !access) {
         db = QSqlDatabase();
         close();
@@ -583,8 +603,8 @@ LabResult LabArchive::Impl::detectReadOnly() {
 
 LabResult LabArchive::addProject(const QString& projectFile, LabAddCounts& counts) {
     counts = {};
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     if (d->readOnly)
         return LabResult::failure(
             QStringLiteral("The lab archive %1 may only be read by this user: results cannot be added")
@@ -764,8 +784,8 @@ LabResult LabArchive::Impl::eachOrdered(const QString& columns, const LabFilter&
 
 LabResult LabArchive::projects(QList<LabProjectInfo>& out) {
     out.clear();
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     QSqlQuery q(d->db());
     q.setForwardOnly(true);
     if (!d->run(q,
@@ -782,8 +802,8 @@ LabResult LabArchive::projects(QList<LabProjectInfo>& out) {
 
 LabResult LabArchive::projectNames(QStringList& out) {
     out.clear();
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     QSqlQuery q(d->db());
     q.setForwardOnly(true);
     if (!d->run(q, QStringLiteral("SELECT name FROM lab_projects ORDER BY name")))
@@ -795,8 +815,8 @@ LabResult LabArchive::projectNames(QStringList& out) {
 
 LabResult LabArchive::materials(QStringList& out) {
     out.clear();
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     QSqlQuery q(d->db());
     q.setForwardOnly(true);
     // One step through the material index per name instead of a pass over every result.
@@ -813,8 +833,8 @@ LabResult LabArchive::materials(QStringList& out) {
 
 LabResult LabArchive::count(const LabFilter& filter, qint64& n) {
     n = 0;
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     QSqlQuery q(d->db());
     if (LabResult r = d->select(QStringLiteral("count(*)"), filter, {}, {}, q); !r)
         return r;
@@ -826,8 +846,8 @@ LabResult LabArchive::count(const LabFilter& filter, qint64& n) {
 LabResult LabArchive::rows(const LabFilter& filter, qint64 offset, int limit, const GridFormat& format,
                            QList<LabRow>& out) {
     out.clear();
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     QSqlQuery q(d->db());
     if (LabResult r = d->select(QStringLiteral("r.id, r.record, r.comment"), filter,
                                 QLatin1String(kResultOrder) + QStringLiteral(" LIMIT ? OFFSET ?"),
@@ -841,8 +861,8 @@ LabResult LabArchive::rows(const LabFilter& filter, qint64 offset, int limit, co
 LabResult LabArchive::rowsAfter(const LabFilter& filter, const LabRow* after, int limit,
                                 const GridFormat& format, QList<LabRow>& out) {
     out.clear();
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     QString extra;
     QVariantList extraValues;
     if (after) {
@@ -874,8 +894,8 @@ LabResult LabArchive::samples(const LabFilter& filter, QList<StrengthSample>& ou
 
 LabResult LabArchive::forEachSample(const LabFilter& filter,
                                     const std::function<bool(const QString&, float)>& each) {
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     QString last; // consecutive results of one material share its text
     return d->eachOrdered(QStringLiteral("r.material, r.strength_mpa"), filter, [&](const QSqlQuery& q) {
         const QString material = q.value(0).toString();
@@ -888,8 +908,8 @@ LabResult LabArchive::forEachSample(const LabFilter& filter,
 
 LabResult LabArchive::forEachRecord(const LabFilter& filter,
                                     const std::function<bool(const ResultRecord&, const QString&)>& each) {
-    if (!isOpen())
-        return LabResult::failure(QStringLiteral("The lab archive is not open"));
+    if (LabResult r = d->connected(); !r)
+        return r;
     ResultRecord record;
     return d->eachOrdered(QStringLiteral("r.record, r.comment"), filter, [&](const QSqlQuery& q) {
         if (!recordOfBytes(q.value(0).toByteArray(), record))

@@ -117,6 +117,8 @@ public:
     // schema is refused. A new SQLite file is made readable by its owner only.
     LabResult open(const QString& url);
     void close();
+    // True from a successful open() until close(). A connection lost meanwhile (a server that
+    // restarted) fails the work that meets it, with the reason, and is made again by the next call.
     bool isOpen() const;
     // True when the database lets this user read but not add (a PostgreSQL role without INSERT
     // rights, a read-only SQLite file).

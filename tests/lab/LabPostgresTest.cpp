@@ -90,4 +90,32 @@ TEST_F(LabPostgres, ReadOnlyRoleListsAndExportsButDoesNotAdd) {
     EXPECT_TRUE(empty.err.contains(QLatin1String("its tables cannot be created"))) << empty.err.toStdString();
 }
 
+// The server drops the connection (a restart, an administrator): the work that meets it fails with
+// the server's reason, and the next call connects again instead of failing for good.
+TEST_F(LabPostgres, LostConnectionIsToldAndMadeAgain) {
+    ASSERT_EQ(lab(QStringLiteral("add"), {writeProject(QStringLiteral("p"), {labRecord(1, 1, 0, "A", 20)})})
+                  .exitCode,
+              0);
+    lab::LabArchive archive;
+    ASSERT_TRUE(archive.open(url_)) << url_.toStdString();
+    qint64 n = 0;
+    ASSERT_TRUE(archive.count({}, n));
+    ASSERT_EQ(
+        server_->exec(database_, {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                 "WHERE datname = current_database() AND "
+                                                 "pid <> pg_backend_pid()")}),
+        QString());
+    QStringList materials;
+    const lab::LabResult lost = archive.materials(materials);
+    EXPECT_FALSE(lost);
+    EXPECT_FALSE(lost.reason.isEmpty());
+    EXPECT_TRUE(archive.isOpen());
+    n = 0;
+    const lab::LabResult again = archive.count({}, n);
+    EXPECT_TRUE(again) << again.text().toStdString();
+    EXPECT_EQ(n, 1);
+    ASSERT_TRUE(archive.materials(materials));
+    EXPECT_EQ(materials, QStringList{QStringLiteral("A")});
+}
+
 } // namespace
