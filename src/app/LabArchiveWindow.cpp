@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -260,7 +261,9 @@ LabArchiveWindow::LabArchiveWindow(Prompter& prompter, StatusSink& status, QWidg
     });
 
     retranslate();
-    resize(980, 560);
+    // Room for the statistics table and both plots with their labels, within the screen.
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    resize(std::min(1180, screenArea.width() * 9 / 10), std::min(720, screenArea.height() * 9 / 10));
 }
 
 LabArchiveWindow::~LabArchiveWindow() {
