@@ -159,11 +159,7 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
     layout->addWidget(PageControl1, 1);
     layout->addWidget(StatusBar1);
 
-    TimerWriteComment = new QTimer(this);
-    TimerWriteComment->setObjectName(QStringLiteral("TimerWriteComment"));
-    TimerWriteComment->setInterval(5000);
-    connect(TimerWriteComment, &QTimer::timeout, this, &TForm1::TimerWriteCommentTimer);
-    buildComments();
+    wireResultsPage();
 
     // F1 opens the help, wherever the focus is in the window.
     auto* helpKey = new QAction(this);
@@ -176,10 +172,12 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    // The view and its model go before the grid they show.
-    StringGridOSView->setModel(nullptr);
-    delete gridModel_;
-    gridModel_ = nullptr;
+    // The results page goes before the window's widgets: the page that takes its place in the
+    // tabs must not look at its grid (the statistics page reads it, so it goes first), and the
+    // change of page is no longer the window's.
+    disconnect(PageControl1, nullptr, this, nullptr);
+    delete TabSheetStat;
+    TabSheetStat = nullptr;
     if (::StringGridOS == &grid_)
         ::StringGridOS = nullptr;
     if (SettingsIni == settings_.get())
@@ -485,68 +483,20 @@ void TForm1::buildPages() {
 
     TabSheetComment = new QWidget;
     TabSheetComment->setObjectName(QStringLiteral("TabSheetComment"));
-    MemoComment = new QPlainTextEdit(TabSheetComment);
-    MemoComment->setObjectName(QStringLiteral("MemoComment"));
+    MemoComment = page_->projectMemo();
     auto* commentLayout = new QVBoxLayout(TabSheetComment);
     commentLayout->setContentsMargins(0, 0, 0, 0);
     commentLayout->addWidget(MemoComment);
     PageControl1->addTab(TabSheetComment, QStringLiteral("Описание проекта"));
 
-    TabSheetOS = new QWidget;
-    TabSheetOS->setObjectName(QStringLiteral("TabSheetOS"));
-    Splitter1 = new QSplitter(Qt::Vertical, TabSheetOS);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(8);
-    Splitter1->setOpaqueResize(true);
-    Splitter1->setChildrenCollapsible(false);
+    TabSheetOS = page_.get();
+    Splitter1 = page_->splitter();
+    StringGridOSView = page_->gridView();
+    MemoCommentOS = page_->resultMemo();
+    TimerWriteComment = page_->commentTimer();
+    PageControl1->addTab(page_.get(), QStringLiteral("Отрыв-скол"));
 
-    gridModel_ = new ResultGridModel(&grid_, this);
-    StringGridOSView = new QTableView(Splitter1);
-    StringGridOSView->setObjectName(QStringLiteral("StringGridOS"));
-    StringGridOSView->setModel(gridModel_);
-    StringGridOSView->verticalHeader()->hide();
-    StringGridOSView->verticalHeader()->setDefaultSectionSize(18);
-    StringGridOSView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGridOSView->horizontalHeader()->setDefaultSectionSize(45);
-    StringGridOSView->horizontalHeader()->setMinimumSectionSize(4);
-    StringGridOSView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    StringGridOSView->horizontalHeader()->setStretchLastSection(false);
-    StringGridOSView->horizontalHeader()->setHighlightSections(false);
-    StringGridOSView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    StringGridOSView->setShowGrid(true);
-    StringGridOSView->setWordWrap(false);
-    StringGridOSView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGridOSView->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    StringGridOSView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGridOSView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    StringGridOSView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGridOSView, &QTableView::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(StringGridOSView->viewport()->mapToGlobal(pos)); });
-    StringGridOSView->viewport()->installEventFilter(this);
-    StringGridOSView->installEventFilter(this); // Ctrl+C and Delete
-    StringGridOSView->horizontalHeader()->installEventFilter(this);
-    wireSortHeader();
-    connect(StringGridOSView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TForm1::gridSelectionFromView);
-    connect(gridModel_, &ResultGridModel::selectionRectChanged, this, &TForm1::gridSelectionToView);
-
-    MemoCommentOS = new QPlainTextEdit(Splitter1);
-    MemoCommentOS->setObjectName(QStringLiteral("MemoCommentOS"));
-    Splitter1->addWidget(StringGridOSView);
-    Splitter1->addWidget(MemoCommentOS);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->installEventFilter(this);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
-        memoHeight_ = Splitter1->sizes().value(1, memoHeight_);
-        Splitter1Moved();
-    });
-    auto* osLayout = new QVBoxLayout(TabSheetOS);
-    osLayout->setContentsMargins(0, 0, 0, 0);
-    osLayout->addWidget(Splitter1);
-    PageControl1->addTab(TabSheetOS, QStringLiteral("Отрыв-скол"));
-
-    TabSheetStat = new StatisticsPage(openProject_, grid_, *gridModel_, prompter_, *this);
+    TabSheetStat = new StatisticsPage(openProject_, grid_, *page_->gridModel(), prompter_, *this);
     PageControl1->addTab(TabSheetStat, designText("TabStat"));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
@@ -641,7 +591,7 @@ bool TForm1::FormClose() {
         return true;
     // A command is never cut short by a close, except a wait for the instrument (the close ends
     // it): the window closes once the command has ended.
-    if (sorting_ || filling_ || (commandRunning_ && !waitingForDevice())) {
+    if (sorting_ || filling() || (commandRunning_ && !waitingForDevice())) {
         closeWanted_ = true;
         return false;
     }
@@ -967,121 +917,5 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StatusBar1 && event->type() == QEvent::Resize)
         layoutStatusBar();
-    else if (watched == Splitter1 && event->type() == QEvent::Resize)
-        layoutSplitter();
-    else if (watched == StringGridOSView && event->type() == QEvent::KeyPress) {
-        // In the grid, Ctrl+C copies the selected rows as the Edit menu does (not one cell) and
-        // Delete deletes them.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy)) {
-            ActionCopySelectExecute();
-            return true;
-        }
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            ActionDeleteSelectExecute();
-            return true;
-        }
-    } else if (watched == StringGridOSView->viewport() && event->type() == QEvent::Resize)
-        LayoutGridColumns();
-    else if (watched == StringGridOSView->viewport() || watched == StringGridOSView->horizontalHeader()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            StringGridMouseDown(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-        else if (event->type() == QEvent::MouseButtonRelease)
-            StringGridMouseUp();
-    }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TForm1::setMemoCommentOSHeight(int height) {
-    memoHeight_ = qMax(0, height);
-    layoutSplitter();
-}
-
-// The memo under the grid keeps its height; the grid takes the rest.
-void TForm1::layoutSplitter() {
-    const int total = Splitter1->height() - Splitter1->handleWidth();
-    if (total <= 0)
-        return;
-    const int memo = qMin(memoHeight_, total - 1);
-    Splitter1->setSizes({total - memo, memo});
-}
-
-// ----------------------------------------------------------------------------------------------
-// Results grid glue: column layout, saved widths, selection
-
-// The grid's client width as the column layout counts it: there every column has a grid line of
-// its own beside its width, here a column's width includes its line.
-int TForm1::gridClientWidth() const {
-    return StringGridOSView->viewport()->width() + grid_.ColCount();
-}
-
-void TForm1::LayoutGridColumns() {
-    const bool autoWidth = itmConfAutoWidth->isChecked();
-    // A viewport that has not been laid out yet (window not shown, page hidden) has no width to
-    // share out; its columns wait for the first real resize.
-    if (!StringGridOSView->viewport()->isVisible()) {
-        laidOutClientWidth_ = 0;
-        return;
-    }
-    laidOutClientWidth_ = gridClientWidth();
-    const QList<int> widths = GridColumnWidths(laidOutClientWidth_, autoWidth, SettingsIni);
-    for (int i = 0; i < widths.size(); ++i)
-        StringGridOSView->setColumnWidth(i, qMax(0, widths.at(i)));
-    // Automatic widths fill the grid by construction; the half pixel each column is rounded up by
-    // must not bring up a scroll bar a few pixels long.
-    StringGridOSView->setHorizontalScrollBarPolicy(autoWidth ? Qt::ScrollBarAlwaysOff
-                                                             : Qt::ScrollBarAsNeeded);
-}
-
-void TForm1::StringGridMouseUp() {
-    // Widths are saved only from columns laid out for the grid's present width.
-    if (!SettingsIni || laidOutClientWidth_ == 0 || laidOutClientWidth_ != gridClientWidth())
-        return;
-    QList<int> widths;
-    for (int i = 0; i < grid_.ColCount(); ++i)
-        widths << StringGridOSView->columnWidth(i);
-    const QList<int> shares = ColumnSharesOf(widths, UsableGridWidth(gridClientWidth(), grid_.ColCount()));
-    if (!shares.isEmpty() && !SaveColumnShares(*SettingsIni, shares))
-        reportSettingsWriteError(SettingsIni->lastError());
-}
-
-void TForm1::SetGridTitle(int column, const QString& text) {
-    grid_.SetCell(column, 0, text);
-}
-
-void TForm1::gridSelectionFromView() {
-    if (syncingSelection_)
-        return;
-    const QModelIndexList rows = StringGridOSView->selectionModel()->selectedRows();
-    GridRect rect{-1, -1, -1, -1};
-    if (!rows.isEmpty()) {
-        int top = rows.first().row();
-        int bottom = top;
-        for (const QModelIndex& index : rows) {
-            top = qMin(top, index.row());
-            bottom = qMax(bottom, index.row());
-        }
-        rect = GridRect{0, top + 1, grid_.ColCount() - 1, bottom + 1};
-    }
-    syncingSelection_ = true;
-    grid_.SetSelection(rect);
-    syncingSelection_ = false;
-}
-
-void TForm1::gridSelectionToView() {
-    if (syncingSelection_)
-        return;
-    syncingSelection_ = true;
-    const GridRect rect = grid_.Selection();
-    QItemSelectionModel* model = StringGridOSView->selectionModel();
-    if (rect.Top < 1 || rect.Bottom < rect.Top) {
-        model->clearSelection();
-    } else {
-        const QItemSelection selection(gridModel_->index(rect.Top - 1, 0),
-                                       gridModel_->index(rect.Bottom - 1, grid_.ColCount() - 1));
-        model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        model->setCurrentIndex(gridModel_->index(rect.Bottom - 1, qMax(0, rect.Left)),
-                               QItemSelectionModel::NoUpdate);
-    }
-    syncingSelection_ = false;
 }

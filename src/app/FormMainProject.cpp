@@ -80,11 +80,3 @@ void TForm1::NewApplicationTitle() {
 void TForm1::SetWindowCaption(const QString& caption) {
     setWindowTitle(caption);
 }
-
-// Emptying the memos is not typing: their change handlers do not run.
-void TForm1::ClearMemos() {
-    const QSignalBlocker blockComment(MemoComment);
-    const QSignalBlocker blockResultComment(MemoCommentOS);
-    MemoComment->clear();
-    MemoCommentOS->clear();
-}

@@ -30,10 +30,6 @@ inline constexpr MsgPair MsgSortedAscending{", по возрастанию", ", 
 inline constexpr MsgPair MsgSortedDescending{", по убыванию", ", descending"};
 } // namespace
 
-bool TForm1::resultsPageActive() const {
-    return PageControl1->currentWidget() == TabSheetOS;
-}
-
 // --- copying -------------------------------------------------------------------------------------
 
 void TForm1::CopyGridRows(int firstRow, int lastRow, int columnCount) {
@@ -133,29 +129,6 @@ void TForm1::ActionRedoExecute() {
     refreshUndoHints();
 }
 
-void TForm1::ClearUndoRedo() {
-    undo_.ClearUndoRedo();
-    refreshUndoHints();
-}
-
-void TForm1::MarkHistoryModified() {
-    undo_.MarkHistoryModified();
-}
-
-SnapshotSelection TForm1::CurrentSelection() const {
-    const GridRect r = grid_.Selection();
-    return SnapshotSelection{r.Left, r.Top, r.Right, r.Bottom};
-}
-
-bool TForm1::ResultsPageShown() const {
-    return resultsPageActive();
-}
-
-void TForm1::ApplySelection(const SnapshotSelection& selection, bool resultsPage) {
-    grid_.SetSelection(GridRect{selection.Left, selection.Top, selection.Right, selection.Bottom});
-    PageControl1->setCurrentWidget(resultsPage ? TabSheetOS : TabSheetComment);
-}
-
 // While a command runs the actions stay disabled; they take this state when it ends.
 void TForm1::SetUndoEnabled(bool enabled) {
     undoWanted_ = enabled;
@@ -223,9 +196,9 @@ void TForm1::ActionSortExecute(QAction* sender, int column) {
                 if (row >= 1)
                     grid_.SetSelection(GridRect{selected.Left, row, selected.Right, row});
             }
-            showSortIndicator(request.column < grid_.ColCount() ? request.column : -1, descending);
+            page_->showSortIndicator(request.column < grid_.ColCount() ? request.column : -1, descending);
         } else {
-            showSortIndicator(-1, false); // a sorted block leaves the table in no column's order
+            page_->showSortIndicator(-1, false); // a sorted block leaves the table in no column's order
         }
     }
     // Whatever page is on show: the memo must edit the result its row now shows (the user may
