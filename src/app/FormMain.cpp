@@ -51,12 +51,6 @@ QString HelpFilePath;
 
 namespace {
 
-const QColor LinkColorRed(255, 0, 0);
-const QColor LinkColorYellow(255, 255, 0);
-const QColor LinkColorGreen(0, 255, 0);
-const QColor LinkColorGrey(128, 128, 128);
-const QColor LinkColorInitial(200, 200, 200); // the system's scroll-bar colour
-
 QRect primaryScreenRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -128,7 +122,7 @@ QString programDirFromExecutableDir(const QString& executableDir) {
 }
 
 TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
-    : QMainWindow(parent), prompter_(prompter), clock_(clock), history_(clock),
+    : QMainWindow(parent), prompter_(prompter), clock_(clock),
       processExit_([](int code) { QCoreApplication::exit(code); }) {
     setObjectName(QStringLiteral("Form1"));
     Form1 = this;
@@ -496,29 +490,24 @@ void TForm1::buildPages() {
     TimerWriteComment = page_->commentTimer();
     PageControl1->addTab(page_.get(), QStringLiteral("Отрыв-скол"));
 
-    TabSheetStat = new StatisticsPage(openProject_, grid_, *page_->gridModel(), prompter_, *this);
+    TabSheetStat = new StatisticsPage(openProject_, grid_, *page_->gridModel(), prompter_, statusSink());
     PageControl1->addTab(TabSheetStat, designText("TabStat"));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 }
 
+StatusBarPanels* TForm1::makeStatusBar() {
+    return new StatusBarPanels(clock_); // the window's layout takes it over
+}
+
 void TForm1::buildStatusBar() {
-    StatusBar1 = new StatusBarPanels(centralWidget());
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    sbStatus = new FlatOverlayButton(StatusBar1);
-    sbStatus->setObjectName(QStringLiteral("sbStatus"));
-    sbStatus->setGeometry(1, 3, 48, StatusBarPanels::BarHeight - 4);
+    StatusBar1 = statusBar_;
+    sbStatus = StatusBar1->statusButton();
+    ProgressBar1 = StatusBar1->progressBar();
+    ShapeLink = StatusBar1->linkShape();
     connect(sbStatus, &QAbstractButton::clicked, this, &TForm1::sbStatusClick);
-    ProgressBar1 = new QProgressBar(StatusBar1);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
-    ShapeLink = new LinkShape(StatusBar1);
-    ShapeLink->setObjectName(QStringLiteral("ShapeLink"));
-    ShapeLink->resize(8, 8);
-    ShapeLink->setBrushColor(LinkColorInitial);
-    StatusBar1->installEventFilter(this);
+    // The pause of the link indicator is the window's (tests replace it).
+    StatusBar1->setPause([this](int milliseconds) { pause(milliseconds); });
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -718,7 +707,7 @@ void TForm1::itmLogUSBClick() {
 // Language
 
 void TForm1::selectLanguageAction(int languageIndex) {
-    const bool written = selectLanguage(languageIndex, *SettingsIni, *this);
+    const bool written = selectLanguage(languageIndex, *SettingsIni, statusSink());
     InstallQtTranslations(languageIndex);
     ActionLangRus->setChecked(languageIndex == 0);
     ActionLangEng->setChecked(languageIndex != 0);
@@ -789,57 +778,8 @@ void TForm1::applyMenuFillText(const MenuFillText& t) {
 // ----------------------------------------------------------------------------------------------
 // Status bar
 
-void TForm1::SetStatusBarGeneral(const QString& text) {
-    const QStringList lines = history_.post(text, frmStatus != nullptr);
-    StatusBar1->setPanelText(0, text);
-    if (frmStatus)
-        for (const QString& line : lines)
-            frmStatus->Memo1->appendPlainText(line);
-    // Painted at once, also inside a long command; the user's input waits until the command has
-    // ended (it must not start another command inside this one).
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void TForm1::PrintErrorToStatusBar(const QString& text) {
-    StatusBar1->setPanelText(0, text);
-    ProgressBar1->hide();
-}
-
-void TForm1::ProgressStart() {
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-}
-
-void TForm1::ProgressSet(int position) {
-    ProgressBar1->setValue(position);
-}
-
-void TForm1::ProgressHide() {
-    ProgressBar1->hide();
-}
-
 void TForm1::pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
-}
-
-// A red flash stays visible for at least 20 ms.
-void TForm1::setLinkColor(const QColor& color) {
-    if (ShapeLink->brushColor() == LinkColorRed)
-        pause(20);
-    ShapeLink->setBrushColor(color);
-}
-
-void TForm1::LinkRed() {
-    setLinkColor(LinkColorRed);
-}
-void TForm1::LinkYellow() {
-    setLinkColor(LinkColorYellow);
-}
-void TForm1::LinkGreen() {
-    setLinkColor(LinkColorGreen);
-}
-void TForm1::LinkGrey() {
-    setLinkColor(LinkColorGrey);
 }
 
 void TForm1::sbStatusClick() {
@@ -861,21 +801,12 @@ void TForm1::sbStatusClick() {
         frmStatus->TimerSaveFormParamTimer();
 }
 
-void TForm1::layoutStatusBar() {
-    const StatusBarLayout l = statusBarLayout(StatusBar1->width(), StatusBar1->height(),
-                                              StatusBar1->panelWidth(1), StatusBar1->panelWidth(2));
-    StatusBar1->setPanelWidth(0, l.panel0Width);
-    sbStatus->setGeometry(l.sbStatus);
-    ProgressBar1->setGeometry(l.progressBar);
-    ShapeLink->move(l.shapeLinkLeft, (StatusBar1->height() - ShapeLink->height()) / 2 + 1);
-}
-
 // ----------------------------------------------------------------------------------------------
 // Layout and window events
 
 void TForm1::FormResize() {
     LayoutGridColumns();
-    layoutStatusBar();
+    StatusBar1->layoutControls();
     if (frmStatus && frmStatus->Tag != Dock::Free)
         frmStatus->TimerSaveFormParamTimer();
 }
@@ -912,10 +843,4 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QMainWindow::keyPressEvent(event);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == StatusBar1 && event->type() == QEvent::Resize)
-        layoutStatusBar();
-    return QMainWindow::eventFilter(watched, event);
 }

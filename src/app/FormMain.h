@@ -1,6 +1,7 @@
 #pragma once
 // The main window: menus, actions, tool bar, the project-description and results pages, the status
-// bar, start-up and shut-down. It is also the program's StatusSink.
+// bar, start-up and shut-down. The status bar panels are the program's StatusSink
+// (statusSink()); the window hands them to every part that reports.
 //
 // Construction only builds the widgets. FormCreate() runs the start-up sequence: paths, settings
 // file, language folder, settings (with the first-run language question), USB log, window texts,
@@ -13,6 +14,7 @@
 // history see of the window; the window is its frame and owns the ProjectController that the
 // File menu's project commands forward to (FormMainProject.cpp).
 #include "app/ResultsPage.h"
+#include "app/StatusBarPanels.h"
 #include "core/Clock.h"
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
@@ -21,7 +23,6 @@
 #include "project/ProjectController.h"
 #include "project/UndoHistory.h"
 #include "settings/MainWindowSettings.h"
-#include "status/StatusHistory.h"
 #include "table/ResultGrid.h"
 
 #include <QHash>
@@ -32,13 +33,11 @@
 #include <functional>
 #include <memory>
 
-class FlatOverlayButton;
 enum class DeviceOutcome;
 enum class DeviceRequest;
 class QAbstractItemView;
 class RecentProjects;
 class IniSettings;
-class LinkShape;
 class QFrame;
 class QMenu;
 class QMenuBar;
@@ -51,7 +50,6 @@ class QTimer;
 class QToolButton;
 class ResultGridModel;
 class StatisticsPage;
-class StatusBarPanels;
 class USBThread;
 struct MenuFillText;
 struct ReportBlock;
@@ -80,7 +78,7 @@ extern QPoint GridMouseDownPoint;
 // No selection in a grid view of any window (the selection rectangle with all four sides -1).
 void AStringGridSelectCancelExecute(QAbstractItemView* grid);
 
-class TForm1 : public QMainWindow, public StatusSink, public ResultsPageFrame {
+class TForm1 : public QMainWindow, public ResultsPageFrame {
     Q_OBJECT
 public:
     explicit TForm1(Prompter& prompter, const Clock& clock = SystemClock::instance(),
@@ -127,16 +125,11 @@ public:
     void ActionLangRusExecute();
     void ActionLangEngExecute();
 
-    // --- status bar (StatusSink) ---------------------------------------------------------------
-    void SetStatusBarGeneral(const QString& text) override;
-    void PrintErrorToStatusBar(const QString& text) override;
-    void ProgressStart() override;
-    void ProgressSet(int position) override;
-    void ProgressHide() override;
-    void LinkRed() override;
-    void LinkYellow() override;
-    void LinkGreen() override;
-    void LinkGrey() override;
+    // --- status bar ------------------------------------------------------------------------------
+    // What the window hands to every part that reports: the status bar panels.
+    StatusSink& statusSink() { return *statusBar_; }
+    void SetStatusBarGeneral(const QString& text) { statusBar_->SetStatusBarGeneral(text); }
+    void PrintErrorToStatusBar(const QString& text) { statusBar_->PrintErrorToStatusBar(text); }
     void sbStatusClick();
 
     // --- layout --------------------------------------------------------------------------------
@@ -388,7 +381,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override; // FormKeyDown
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // The pause of the link indicator after red (tests replace it).
     virtual void pause(int milliseconds);
 
@@ -442,13 +434,13 @@ private:
     void pushUndoStep(UndoOperation operation);
     // The hints of ActionUndo and ActionRedo name the operation each would take back or repeat.
     void refreshUndoHints();
-    void layoutStatusBar();
     void showLastOpened();
-    void setLinkColor(const QColor& color);
 
     Prompter& prompter_;
     const Clock& clock_;
-    StatusHistory history_;
+    // The status bar and status sink (laid out in the window by buildStatusBar).
+    StatusBarPanels* statusBar_ = makeStatusBar();
+    StatusBarPanels* makeStatusBar();
     QString programDirOverride_;
     std::function<void(int)> processExit_;
     std::unique_ptr<IniSettings> settings_;
@@ -462,9 +454,10 @@ private:
     // The open project (declared before everything that refers to it), then the results page
     // that shows it (the view of project storage and of the undo history).
     Project openProject_;
-    std::unique_ptr<ResultsPage> page_ = std::make_unique<ResultsPage>(openProject_, prompter_, *this, *this);
+    std::unique_ptr<ResultsPage> page_ =
+        std::make_unique<ResultsPage>(openProject_, prompter_, *statusBar_, *this);
     ResultGrid& grid_ = page_->grid();
-    ProjectController project_{openProject_, prompter_, *this, *page_, clock_};
+    ProjectController project_{openProject_, prompter_, *statusBar_, *page_, clock_};
     UndoHistory& undo_ = page_->undoHistory();
     bool sorting_ = false;
     bool commandRunning_ = false;
