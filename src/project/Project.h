@@ -80,8 +80,14 @@ public:
     UndoHistory* undoHistory() const { return undo_.get(); }
 
     // ---- The project file ----
-    bool CreateProjectFile(const QString& path, Prompter& prompter,
-                           const Clock& clock = SystemClock::instance());
+    // Makes an empty project at path with new workspace files. The prompter is asked only the real
+    // questions: whether an existing file is to be replaced, and the workspace folder's
+    // Retry/Cancel. A declined replacement is a cancelled result (no message); every other
+    // failure carries the design's message, the file and the reason (ShowCreateFailure shows it).
+    // On failure the project that was open stays as it was (unless the workspace could take only
+    // part of the new files: then it is closed, its file on disk untouched).
+    ProjectResult CreateProjectFile(const QString& path, Prompter& prompter,
+                                    const Clock& clock = SystemClock::instance());
     // Opens the project file at path into the workspace. `ignoredBytes` (when given) receives the
     // number of bytes after the declared content, which the project does not hold and the next
     // save drops (0 for an intact file). On failure the result carries the design's message, the

@@ -104,7 +104,9 @@ void ProjectController::ActionNewFileExecute() {
     const QString chosen = askProjectName(prompter_, request);
     if (chosen.isEmpty())
         return;
-    if (project_.CreateProjectFile(chosen, prompter_, clock_)) {
+    const ProjectResult created = project_.CreateProjectFile(chosen, prompter_, clock_);
+    ShowCreateFailure(prompter_, created);
+    if (created) {
         view_.NewLastOpened(chosen);
         const QString name = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
@@ -156,7 +158,9 @@ void ProjectController::openChosen(const QString& path) {
     clearDisplay();
     view_.ResetCurrentResultRow();
     qint64 ignored = 0;
-    if (project_.OpenProjectFile(path, prompter_, clock_, &ignored)) {
+    const ProjectResult opened = project_.OpenProject(path, prompter_, clock_, &ignored);
+    ShowOpenFailure(prompter_, opened);
+    if (opened) {
         view_.NewLastOpened(path);
         const QString name = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgOpenedProject) + name + QStringLiteral("\" (") +
@@ -290,7 +294,8 @@ bool ProjectController::CreateProjectForRead() {
         }
     }
     const QString path = MakeNewProjectName(folder);
-    const bool created = project_.CreateProjectFile(path, prompter_, clock_);
+    const ProjectResult created = project_.CreateProjectFile(path, prompter_, clock_);
+    ShowCreateFailure(prompter_, created);
     if (created) {
         QFile::remove(path); // the project exists only in the workspace until Save As names it
         view_.ResetCurrentResultRow();
@@ -298,7 +303,7 @@ bool ProjectController::CreateProjectForRead() {
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
     }
     clearDisplay();
-    return created;
+    return bool(created);
 }
 
 bool ProjectController::RecoverCrashedProject() {
