@@ -61,7 +61,7 @@ void TForm1::ActionDeleteProjectExecute() {
 // The unsaved-changes question before the window closes: No while no project is open and modified;
 // Yes saves the project (the close goes on whatever the outcome of the save).
 PromptButton TForm1::AskSaveChanges() {
-    return openProject_.AskSaveChanges(prompter_);
+    return project_.AskSaveChanges();
 }
 
 void TForm1::RemoveWorkspace() {

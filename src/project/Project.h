@@ -110,8 +110,14 @@ public:
     void SetRecoveredTarget(const QString& path, const QDateTime& crashed);
     bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter);
     // No when nothing is open or nothing changed; otherwise asks MsgDataChanged (Yes saves). A save
-    // that fails shows "ErrWriteFile" and gives Cancel, so the project stays open and modified.
-    PromptButton AskSaveChanges(Prompter& prompter);
+    // that cannot be made (comments not written, the file not written) gives Cancel, so the
+    // project stays open and modified, with the failure ("ErrWriteFile", the file and the reason)
+    // for the caller to show (ShowWriteFailure).
+    struct SaveChangesAnswer {
+        PromptButton answer = PromptButton::No;
+        ProjectResult failure;
+    };
+    SaveChangesAnswer AskSaveChanges(Prompter& prompter);
     // "Write error" and, on a second line, the comment file and why comments are not written in it
     // (ProjectView::CommentWriteError).
     QString CommentsNotWrittenText() const;

@@ -73,7 +73,7 @@ void ProjectController::clearDisplay() {
 }
 
 void ProjectController::ActionNewFileExecute() {
-    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (AskSaveChanges() == PromptButton::Cancel)
         return;
     project_.EnsureWorkspace(prompter_, clock_);
     // The second question only while changes are still unsaved (the first was answered No): a
@@ -132,7 +132,7 @@ void ProjectController::showOpenProjectAgain() {
 }
 
 void ProjectController::ActionOpenExecute() {
-    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (AskSaveChanges() == PromptButton::Cancel)
         return;
     const QString chosen = prompter_.openFileName(projectDialog(kAnyProject));
     if (chosen.isEmpty())
@@ -141,7 +141,7 @@ void ProjectController::ActionOpenExecute() {
 }
 
 void ProjectController::itmProjectClick(const QString& path) {
-    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (AskSaveChanges() == PromptButton::Cancel)
         return;
     view_.ResetCurrentResultRow();
     QString chosen = path;
@@ -240,7 +240,7 @@ void ProjectController::ActionSaveAsExecute() {
 
 void ProjectController::ActionCloseExecute() {
     const QString name = ProjectNameOf(project_.ProjectFilePath);
-    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (AskSaveChanges() == PromptButton::Cancel)
         return;
     project_.CloseProjectFile();
     status_.SetStatusBarGeneral(quotedTail(MsgProjectWord, name, MsgClosedTail));
@@ -271,8 +271,14 @@ void ProjectController::ActionDeleteProjectExecute() {
     view_.FormResize();
 }
 
+PromptButton ProjectController::AskSaveChanges() {
+    const Project::SaveChangesAnswer asked = project_.AskSaveChanges(prompter_);
+    ShowWriteFailure(prompter_, asked.failure);
+    return asked.answer;
+}
+
 bool ProjectController::FormCloseQuery() {
-    return project_.AskSaveChanges(prompter_) != PromptButton::Cancel;
+    return AskSaveChanges() != PromptButton::Cancel;
 }
 
 bool ProjectController::CreateProjectForRead() {

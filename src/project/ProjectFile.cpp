@@ -274,6 +274,11 @@ FileResult Project::SaveProjectFile(const QString& path, Prompter& prompter) {
     return committed;
 }
 
+void ShowWriteFailure(Prompter& prompter, const ProjectResult& result) {
+    if (!result.message.isEmpty())
+        boxes::error(prompter, result.text());
+}
+
 void ShowWriteError(Prompter& prompter, const FileResult& result) {
     QString text = GetLangMessage(QStringLiteral("ErrWriteFile"));
     if (!result.ok)
@@ -302,26 +307,27 @@ bool Project::ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
     return true;
 }
 
-PromptButton Project::AskSaveChanges(Prompter& prompter) {
+Project::SaveChangesAnswer Project::AskSaveChanges(Prompter& prompter) {
     if (ProjectFilePath.isEmpty() || ProjectHeader.modified == 0)
-        return PromptButton::No;
+        return {PromptButton::No, {}};
     projectView().FlushPendingComments();
     const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
     if (answer == PromptButton::Yes) {
-        if (!projectView().CommentWriteError().isEmpty()) {
+        if (const QString reason = projectView().CommentWriteError(); !reason.isEmpty()) {
             // Comments typed by the user are not in the comment file: a save would drop them.
-            boxes::error(prompter, CommentsNotWrittenText());
-            return PromptButton::Cancel;
+            return {PromptButton::Cancel,
+                    ProjectResult::notWritten(GetLangMessage(QStringLiteral("ErrWriteFile")),
+                                              CommentStoreFile, reason)};
         }
         if (!ConfirmRecoveredTarget(ProjectFilePath, prompter))
-            return PromptButton::Cancel; // the file stays as the other copy saved it; the project open
+            return {PromptButton::Cancel, {}}; // the file stays as the other copy saved it; the project open
         if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter); !saved) {
             // The changes are not on disk: the command that asked must not go on and drop them.
-            ShowWriteError(prompter, saved);
-            return PromptButton::Cancel;
+            return {PromptButton::Cancel,
+                    ProjectResult::notWritten(GetLangMessage(QStringLiteral("ErrWriteFile")), saved)};
         }
     }
-    return answer;
+    return {answer, {}};
 }
 
 QString Project::CommentsNotWrittenText() const {

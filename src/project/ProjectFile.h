@@ -36,6 +36,8 @@ struct ProjectResult;
 void ShowOpenFailure(Prompter& prompter, const ProjectResult& result);
 // The box of a failed save: "ErrWriteFile", and on a second line the file and the reason.
 void ShowWriteError(Prompter& prompter, const FileResult& result);
+// The same box for a result that carries that message (none for a success or a cancel).
+void ShowWriteFailure(Prompter& prompter, const ProjectResult& result);
 // The design's box of a project that could not be created (none for a cancelled one): the
 // workspace's and the project file's as the design gives them.
 void ShowCreateFailure(Prompter& prompter, const ProjectResult& result);
