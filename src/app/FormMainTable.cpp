@@ -96,7 +96,7 @@ void TForm1::ActionDeleteSelectExecute() {
 // --- undo and redo -------------------------------------------------------------------------------
 
 void TForm1::pushUndoStep(UndoOperation operation) {
-    undo_.PushUndoStep(operation);
+    ShowUndoFailure(prompter_, undo_.PushUndoStep(operation));
     refreshUndoHints();
 }
 
@@ -113,7 +113,9 @@ void TForm1::ActionUndoExecute() {
     const Command command(*this);
     if (!command)
         return;
-    if (undo_.UndoStep())
+    const ProjectResult undone = undo_.UndoStep();
+    ShowUndoFailure(prompter_, undone);
+    if (undone)
         showCommentOfCurrentRow();
     NewApplicationTitle();
     refreshUndoHints();
@@ -123,7 +125,9 @@ void TForm1::ActionRedoExecute() {
     const Command command(*this);
     if (!command)
         return;
-    if (undo_.RedoStep())
+    const ProjectResult redone = undo_.RedoStep();
+    ShowUndoFailure(prompter_, redone);
+    if (redone)
         showCommentOfCurrentRow();
     NewApplicationTitle();
     refreshUndoHints();

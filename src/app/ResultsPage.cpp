@@ -34,7 +34,7 @@ extern QPoint GridMouseDownPoint;
 ResultsPage::ResultsPage(Project& project, Prompter& prompter, StatusSink& status, ResultsPageFrame& frame,
                          QWidget* parent)
     : QWidget(parent), project_(project), prompter_(prompter), status_(status), frame_(frame),
-      undo_(project.MakeUndoHistory(*this, prompter, status)) {
+      undo_(project.MakeUndoHistory(*this, status)) {
     setObjectName(QStringLiteral("TabSheetOS"));
     buildGrid();
     projectMemo_ = new QPlainTextEdit(this);

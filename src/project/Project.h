@@ -75,7 +75,7 @@ public:
     // ---- Undo and redo ----
     // The project's undo history, made by whoever shows the project (the history rebuilds that
     // view after a step); a second call gives the same history.
-    UndoHistory& MakeUndoHistory(UndoView& view, Prompter& prompter, StatusSink& status);
+    UndoHistory& MakeUndoHistory(UndoView& view, StatusSink& status);
     // Null until it is made.
     UndoHistory* undoHistory() const { return undo_.get(); }
 
