@@ -70,7 +70,7 @@ struct UndoProject {
     QuietPrompter prompter;
     QuietStatus status;
     Project project;
-    UndoHistory history{project, view, prompter, status};
+    UndoHistory history{project, view, status};
 
     explicit UndoProject(int count) {
         project.WorkspaceDir = dir.path();
@@ -96,7 +96,7 @@ struct UndoProject {
         project.ProjectHeader = NewProjectHeader();
         project.ProjectHeader.recordCount = uint32_t(count - 1);
         project.ProjectHeader.commentLength = uint32_t(comment.size());
-        history.PushUndoStep(UndoOperation::Read);
+        ShowUndoFailure(prompter, history.PushUndoStep(UndoOperation::Read));
         writeBytes(project.ArchiveFile, archive);
         project.ProjectHeader.recordCount = uint32_t(count);
         project.ProjectHeader.modified = 1;
@@ -113,11 +113,13 @@ static void BM_UndoStep(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (!project.history.UndoStep())
+        const ProjectResult undone = project.history.UndoStep();
+        ShowUndoFailure(project.prompter, undone);
+        if (!undone)
             state.SkipWithError("undo failed");
         seconds += double(timer.nsecsElapsed()) / 1e9;
         state.PauseTiming();
-        project.history.RedoStep();
+        ShowUndoFailure(project.prompter, project.history.RedoStep());
         state.ResumeTiming();
     }
     state.counters["boxes"] = project.prompter.boxes;
@@ -130,11 +132,13 @@ static void BM_RedoStep(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        project.history.UndoStep();
+        ShowUndoFailure(project.prompter, project.history.UndoStep());
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        if (!project.history.RedoStep())
+        const ProjectResult redone = project.history.RedoStep();
+        ShowUndoFailure(project.prompter, redone);
+        if (!redone)
             state.SkipWithError("redo failed");
         seconds += double(timer.nsecsElapsed()) / 1e9;
     }

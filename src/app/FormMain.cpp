@@ -51,12 +51,6 @@ QString HelpFilePath;
 
 namespace {
 
-const QColor LinkColorRed(255, 0, 0);
-const QColor LinkColorYellow(255, 255, 0);
-const QColor LinkColorGreen(0, 255, 0);
-const QColor LinkColorGrey(128, 128, 128);
-const QColor LinkColorInitial(200, 200, 200); // the system's scroll-bar colour
-
 QRect primaryScreenRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -128,7 +122,7 @@ QString programDirFromExecutableDir(const QString& executableDir) {
 }
 
 TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
-    : QMainWindow(parent), prompter_(prompter), clock_(clock), history_(clock),
+    : QMainWindow(parent), prompter_(prompter), clock_(clock),
       processExit_([](int code) { QCoreApplication::exit(code); }) {
     setObjectName(QStringLiteral("Form1"));
     Form1 = this;
@@ -159,11 +153,7 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
     layout->addWidget(PageControl1, 1);
     layout->addWidget(StatusBar1);
 
-    TimerWriteComment = new QTimer(this);
-    TimerWriteComment->setObjectName(QStringLiteral("TimerWriteComment"));
-    TimerWriteComment->setInterval(5000);
-    connect(TimerWriteComment, &QTimer::timeout, this, &TForm1::TimerWriteCommentTimer);
-    buildComments();
+    wireResultsPage();
 
     // F1 opens the help, wherever the focus is in the window.
     auto* helpKey = new QAction(this);
@@ -176,10 +166,12 @@ TForm1::TForm1(Prompter& prompter, const Clock& clock, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    // The view and its model go before the grid they show.
-    StringGridOSView->setModel(nullptr);
-    delete gridModel_;
-    gridModel_ = nullptr;
+    // The results page goes before the window's widgets: the page that takes its place in the
+    // tabs must not look at its grid (the statistics page reads it, so it goes first), and the
+    // change of page is no longer the window's.
+    disconnect(PageControl1, nullptr, this, nullptr);
+    delete TabSheetStat;
+    TabSheetStat = nullptr;
     if (::StringGridOS == &grid_)
         ::StringGridOS = nullptr;
     if (SettingsIni == settings_.get())
@@ -485,90 +477,37 @@ void TForm1::buildPages() {
 
     TabSheetComment = new QWidget;
     TabSheetComment->setObjectName(QStringLiteral("TabSheetComment"));
-    MemoComment = new QPlainTextEdit(TabSheetComment);
-    MemoComment->setObjectName(QStringLiteral("MemoComment"));
+    MemoComment = page_->projectMemo();
     auto* commentLayout = new QVBoxLayout(TabSheetComment);
     commentLayout->setContentsMargins(0, 0, 0, 0);
     commentLayout->addWidget(MemoComment);
     PageControl1->addTab(TabSheetComment, QStringLiteral("Описание проекта"));
 
-    TabSheetOS = new QWidget;
-    TabSheetOS->setObjectName(QStringLiteral("TabSheetOS"));
-    Splitter1 = new QSplitter(Qt::Vertical, TabSheetOS);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(8);
-    Splitter1->setOpaqueResize(true);
-    Splitter1->setChildrenCollapsible(false);
+    TabSheetOS = page_.get();
+    Splitter1 = page_->splitter();
+    StringGridOSView = page_->gridView();
+    MemoCommentOS = page_->resultMemo();
+    TimerWriteComment = page_->commentTimer();
+    PageControl1->addTab(page_.get(), QStringLiteral("Отрыв-скол"));
 
-    gridModel_ = new ResultGridModel(&grid_, this);
-    StringGridOSView = new QTableView(Splitter1);
-    StringGridOSView->setObjectName(QStringLiteral("StringGridOS"));
-    StringGridOSView->setModel(gridModel_);
-    StringGridOSView->verticalHeader()->hide();
-    StringGridOSView->verticalHeader()->setDefaultSectionSize(18);
-    StringGridOSView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGridOSView->horizontalHeader()->setDefaultSectionSize(45);
-    StringGridOSView->horizontalHeader()->setMinimumSectionSize(4);
-    StringGridOSView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    StringGridOSView->horizontalHeader()->setStretchLastSection(false);
-    StringGridOSView->horizontalHeader()->setHighlightSections(false);
-    StringGridOSView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    StringGridOSView->setShowGrid(true);
-    StringGridOSView->setWordWrap(false);
-    StringGridOSView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGridOSView->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    StringGridOSView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGridOSView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    StringGridOSView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGridOSView, &QTableView::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(StringGridOSView->viewport()->mapToGlobal(pos)); });
-    StringGridOSView->viewport()->installEventFilter(this);
-    StringGridOSView->installEventFilter(this); // Ctrl+C and Delete
-    StringGridOSView->horizontalHeader()->installEventFilter(this);
-    wireSortHeader();
-    connect(StringGridOSView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TForm1::gridSelectionFromView);
-    connect(gridModel_, &ResultGridModel::selectionRectChanged, this, &TForm1::gridSelectionToView);
-
-    MemoCommentOS = new QPlainTextEdit(Splitter1);
-    MemoCommentOS->setObjectName(QStringLiteral("MemoCommentOS"));
-    Splitter1->addWidget(StringGridOSView);
-    Splitter1->addWidget(MemoCommentOS);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->installEventFilter(this);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
-        memoHeight_ = Splitter1->sizes().value(1, memoHeight_);
-        Splitter1Moved();
-    });
-    auto* osLayout = new QVBoxLayout(TabSheetOS);
-    osLayout->setContentsMargins(0, 0, 0, 0);
-    osLayout->addWidget(Splitter1);
-    PageControl1->addTab(TabSheetOS, QStringLiteral("Отрыв-скол"));
-
-    TabSheetStat = new StatisticsPage(openProject_, grid_, *gridModel_, prompter_, *this);
+    TabSheetStat = new StatisticsPage(openProject_, grid_, *page_->gridModel(), prompter_, statusSink());
     PageControl1->addTab(TabSheetStat, designText("TabStat"));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 }
 
+StatusBarPanels* TForm1::makeStatusBar() {
+    return new StatusBarPanels(clock_); // the window's layout takes it over
+}
+
 void TForm1::buildStatusBar() {
-    StatusBar1 = new StatusBarPanels(centralWidget());
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    sbStatus = new FlatOverlayButton(StatusBar1);
-    sbStatus->setObjectName(QStringLiteral("sbStatus"));
-    sbStatus->setGeometry(1, 3, 48, StatusBarPanels::BarHeight - 4);
+    StatusBar1 = statusBar_;
+    sbStatus = StatusBar1->statusButton();
+    ProgressBar1 = StatusBar1->progressBar();
+    ShapeLink = StatusBar1->linkShape();
     connect(sbStatus, &QAbstractButton::clicked, this, &TForm1::sbStatusClick);
-    ProgressBar1 = new QProgressBar(StatusBar1);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
-    ShapeLink = new LinkShape(StatusBar1);
-    ShapeLink->setObjectName(QStringLiteral("ShapeLink"));
-    ShapeLink->resize(8, 8);
-    ShapeLink->setBrushColor(LinkColorInitial);
-    StatusBar1->installEventFilter(this);
+    // The pause of the link indicator is the window's (tests replace it).
+    StatusBar1->setPause([this](int milliseconds) { pause(milliseconds); });
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -641,7 +580,7 @@ bool TForm1::FormClose() {
         return true;
     // A command is never cut short by a close, except a wait for the instrument (the close ends
     // it): the window closes once the command has ended.
-    if (sorting_ || filling_ || (commandRunning_ && !waitingForDevice())) {
+    if (sorting_ || filling() || (commandRunning_ && !waitingForDevice())) {
         closeWanted_ = true;
         return false;
     }
@@ -768,7 +707,7 @@ void TForm1::itmLogUSBClick() {
 // Language
 
 void TForm1::selectLanguageAction(int languageIndex) {
-    const bool written = selectLanguage(languageIndex, *SettingsIni, *this);
+    const bool written = selectLanguage(languageIndex, *SettingsIni, statusSink());
     InstallQtTranslations(languageIndex);
     ActionLangRus->setChecked(languageIndex == 0);
     ActionLangEng->setChecked(languageIndex != 0);
@@ -839,57 +778,8 @@ void TForm1::applyMenuFillText(const MenuFillText& t) {
 // ----------------------------------------------------------------------------------------------
 // Status bar
 
-void TForm1::SetStatusBarGeneral(const QString& text) {
-    const QStringList lines = history_.post(text, frmStatus != nullptr);
-    StatusBar1->setPanelText(0, text);
-    if (frmStatus)
-        for (const QString& line : lines)
-            frmStatus->Memo1->appendPlainText(line);
-    // Painted at once, also inside a long command; the user's input waits until the command has
-    // ended (it must not start another command inside this one).
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void TForm1::PrintErrorToStatusBar(const QString& text) {
-    StatusBar1->setPanelText(0, text);
-    ProgressBar1->hide();
-}
-
-void TForm1::ProgressStart() {
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-}
-
-void TForm1::ProgressSet(int position) {
-    ProgressBar1->setValue(position);
-}
-
-void TForm1::ProgressHide() {
-    ProgressBar1->hide();
-}
-
 void TForm1::pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
-}
-
-// A red flash stays visible for at least 20 ms.
-void TForm1::setLinkColor(const QColor& color) {
-    if (ShapeLink->brushColor() == LinkColorRed)
-        pause(20);
-    ShapeLink->setBrushColor(color);
-}
-
-void TForm1::LinkRed() {
-    setLinkColor(LinkColorRed);
-}
-void TForm1::LinkYellow() {
-    setLinkColor(LinkColorYellow);
-}
-void TForm1::LinkGreen() {
-    setLinkColor(LinkColorGreen);
-}
-void TForm1::LinkGrey() {
-    setLinkColor(LinkColorGrey);
 }
 
 void TForm1::sbStatusClick() {
@@ -911,21 +801,12 @@ void TForm1::sbStatusClick() {
         frmStatus->TimerSaveFormParamTimer();
 }
 
-void TForm1::layoutStatusBar() {
-    const StatusBarLayout l = statusBarLayout(StatusBar1->width(), StatusBar1->height(),
-                                              StatusBar1->panelWidth(1), StatusBar1->panelWidth(2));
-    StatusBar1->setPanelWidth(0, l.panel0Width);
-    sbStatus->setGeometry(l.sbStatus);
-    ProgressBar1->setGeometry(l.progressBar);
-    ShapeLink->move(l.shapeLinkLeft, (StatusBar1->height() - ShapeLink->height()) / 2 + 1);
-}
-
 // ----------------------------------------------------------------------------------------------
 // Layout and window events
 
 void TForm1::FormResize() {
     LayoutGridColumns();
-    layoutStatusBar();
+    StatusBar1->layoutControls();
     if (frmStatus && frmStatus->Tag != Dock::Free)
         frmStatus->TimerSaveFormParamTimer();
 }
@@ -962,126 +843,4 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QMainWindow::keyPressEvent(event);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == StatusBar1 && event->type() == QEvent::Resize)
-        layoutStatusBar();
-    else if (watched == Splitter1 && event->type() == QEvent::Resize)
-        layoutSplitter();
-    else if (watched == StringGridOSView && event->type() == QEvent::KeyPress) {
-        // In the grid, Ctrl+C copies the selected rows as the Edit menu does (not one cell) and
-        // Delete deletes them.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy)) {
-            ActionCopySelectExecute();
-            return true;
-        }
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            ActionDeleteSelectExecute();
-            return true;
-        }
-    } else if (watched == StringGridOSView->viewport() && event->type() == QEvent::Resize)
-        LayoutGridColumns();
-    else if (watched == StringGridOSView->viewport() || watched == StringGridOSView->horizontalHeader()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            StringGridMouseDown(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-        else if (event->type() == QEvent::MouseButtonRelease)
-            StringGridMouseUp();
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void TForm1::setMemoCommentOSHeight(int height) {
-    memoHeight_ = qMax(0, height);
-    layoutSplitter();
-}
-
-// The memo under the grid keeps its height; the grid takes the rest.
-void TForm1::layoutSplitter() {
-    const int total = Splitter1->height() - Splitter1->handleWidth();
-    if (total <= 0)
-        return;
-    const int memo = qMin(memoHeight_, total - 1);
-    Splitter1->setSizes({total - memo, memo});
-}
-
-// ----------------------------------------------------------------------------------------------
-// Results grid glue: column layout, saved widths, selection
-
-// The grid's client width as the column layout counts it: there every column has a grid line of
-// its own beside its width, here a column's width includes its line.
-int TForm1::gridClientWidth() const {
-    return StringGridOSView->viewport()->width() + grid_.ColCount();
-}
-
-void TForm1::LayoutGridColumns() {
-    const bool autoWidth = itmConfAutoWidth->isChecked();
-    // A viewport that has not been laid out yet (window not shown, page hidden) has no width to
-    // share out; its columns wait for the first real resize.
-    if (!StringGridOSView->viewport()->isVisible()) {
-        laidOutClientWidth_ = 0;
-        return;
-    }
-    laidOutClientWidth_ = gridClientWidth();
-    const QList<int> widths = GridColumnWidths(laidOutClientWidth_, autoWidth, SettingsIni);
-    for (int i = 0; i < widths.size(); ++i)
-        StringGridOSView->setColumnWidth(i, qMax(0, widths.at(i)));
-    // Automatic widths fill the grid by construction; the half pixel each column is rounded up by
-    // must not bring up a scroll bar a few pixels long.
-    StringGridOSView->setHorizontalScrollBarPolicy(autoWidth ? Qt::ScrollBarAlwaysOff
-                                                             : Qt::ScrollBarAsNeeded);
-}
-
-void TForm1::StringGridMouseUp() {
-    // Widths are saved only from columns laid out for the grid's present width.
-    if (!SettingsIni || laidOutClientWidth_ == 0 || laidOutClientWidth_ != gridClientWidth())
-        return;
-    QList<int> widths;
-    for (int i = 0; i < grid_.ColCount(); ++i)
-        widths << StringGridOSView->columnWidth(i);
-    const QList<int> shares = ColumnSharesOf(widths, UsableGridWidth(gridClientWidth(), grid_.ColCount()));
-    if (!shares.isEmpty() && !SaveColumnShares(*SettingsIni, shares))
-        reportSettingsWriteError(SettingsIni->lastError());
-}
-
-void TForm1::SetGridTitle(int column, const QString& text) {
-    grid_.SetCell(column, 0, text);
-}
-
-void TForm1::gridSelectionFromView() {
-    if (syncingSelection_)
-        return;
-    const QModelIndexList rows = StringGridOSView->selectionModel()->selectedRows();
-    GridRect rect{-1, -1, -1, -1};
-    if (!rows.isEmpty()) {
-        int top = rows.first().row();
-        int bottom = top;
-        for (const QModelIndex& index : rows) {
-            top = qMin(top, index.row());
-            bottom = qMax(bottom, index.row());
-        }
-        rect = GridRect{0, top + 1, grid_.ColCount() - 1, bottom + 1};
-    }
-    syncingSelection_ = true;
-    grid_.SetSelection(rect);
-    syncingSelection_ = false;
-}
-
-void TForm1::gridSelectionToView() {
-    if (syncingSelection_)
-        return;
-    syncingSelection_ = true;
-    const GridRect rect = grid_.Selection();
-    QItemSelectionModel* model = StringGridOSView->selectionModel();
-    if (rect.Top < 1 || rect.Bottom < rect.Top) {
-        model->clearSelection();
-    } else {
-        const QItemSelection selection(gridModel_->index(rect.Top - 1, 0),
-                                       gridModel_->index(rect.Bottom - 1, grid_.ColCount() - 1));
-        model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        model->setCurrentIndex(gridModel_->index(rect.Bottom - 1, qMax(0, rect.Left)),
-                               QItemSelectionModel::NoUpdate);
-    }
-    syncingSelection_ = false;
 }

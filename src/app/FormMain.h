@@ -1,6 +1,7 @@
 #pragma once
 // The main window: menus, actions, tool bar, the project-description and results pages, the status
-// bar, start-up and shut-down. It is also the program's StatusSink.
+// bar, start-up and shut-down. The status bar panels are the program's StatusSink
+// (statusSink()); the window hands them to every part that reports.
 //
 // Construction only builds the widgets. FormCreate() runs the start-up sequence: paths, settings
 // file, language folder, settings (with the first-run language question), USB log, window texts,
@@ -9,19 +10,19 @@
 //
 // Every command of the menus and tool bar is an action whose handler is a member named
 // Action<Name>Execute; handlers of commands built elsewhere are in FormMainCommands.cpp.
-// The window is also the ProjectView of project storage and owns the ProjectController that the
-// File menu's project commands forward to (FormMainProject.cpp); the results grid's window side
-// is in FormMainGrid.cpp.
+// The results page (ResultsPage: grid, comment memos) is what project storage and the undo
+// history see of the window; the window is its frame and owns the ProjectController that the
+// File menu's project commands forward to (FormMainProject.cpp).
+#include "app/ResultsPage.h"
+#include "app/StatusBarPanels.h"
 #include "core/Clock.h"
 #include "core/Prompter.h"
 #include "core/StatusSink.h"
 #include "project/CommentEditor.h"
 #include "project/Project.h"
 #include "project/ProjectController.h"
-#include "project/ProjectView.h"
 #include "project/UndoHistory.h"
 #include "settings/MainWindowSettings.h"
-#include "status/StatusHistory.h"
 #include "table/ResultGrid.h"
 
 #include <QHash>
@@ -32,13 +33,11 @@
 #include <functional>
 #include <memory>
 
-class FlatOverlayButton;
 enum class DeviceOutcome;
 enum class DeviceRequest;
 class QAbstractItemView;
 class RecentProjects;
 class IniSettings;
-class LinkShape;
 class QFrame;
 class QMenu;
 class QMenuBar;
@@ -50,9 +49,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class ResultGridModel;
-class CommentMemos;
 class StatisticsPage;
-class StatusBarPanels;
 class USBThread;
 struct MenuFillText;
 struct ReportBlock;
@@ -81,7 +78,7 @@ extern QPoint GridMouseDownPoint;
 // No selection in a grid view of any window (the selection rectangle with all four sides -1).
 void AStringGridSelectCancelExecute(QAbstractItemView* grid);
 
-class TForm1 : public QMainWindow, public StatusSink, public ProjectView, public UndoView {
+class TForm1 : public QMainWindow, public ResultsPageFrame {
     Q_OBJECT
 public:
     explicit TForm1(Prompter& prompter, const Clock& clock = SystemClock::instance(),
@@ -128,20 +125,22 @@ public:
     void ActionLangRusExecute();
     void ActionLangEngExecute();
 
-    // --- status bar (StatusSink) ---------------------------------------------------------------
-    void SetStatusBarGeneral(const QString& text) override;
-    void PrintErrorToStatusBar(const QString& text) override;
-    void ProgressStart() override;
-    void ProgressSet(int position) override;
-    void ProgressHide() override;
-    void LinkRed() override;
-    void LinkYellow() override;
-    void LinkGreen() override;
-    void LinkGrey() override;
+    // --- status bar ------------------------------------------------------------------------------
+    // What the window hands to every part that reports: the status bar panels.
+    StatusSink& statusSink() { return *statusBar_; }
+    void SetStatusBarGeneral(const QString& text) { statusBar_->SetStatusBarGeneral(text); }
+    void PrintErrorToStatusBar(const QString& text) { statusBar_->PrintErrorToStatusBar(text); }
     void sbStatusClick();
 
     // --- layout --------------------------------------------------------------------------------
     void FormResize() override;
+    // The results page's frame.
+    void SetWindowCaption(const QString& caption) override;
+    void UndoHistoryChanged() override { refreshUndoHints(); }
+    bool ResultsPageShown() const override { return resultsPageActive(); }
+    void ShowResultsPage(bool resultsPage) override;
+    bool AutoColumnWidths() const override;
+    void SettingsWriteFailed(const QString& error) override { reportSettingsWriteError(error); }
     void PageControl1Change();
     void ActionExitExecute();
 
@@ -169,7 +168,7 @@ public:
     void ActionSortExecute(QAction* sender, int column = -1);
     // A click on a column header sorts the table by that column, ascending; a second click on the
     // same column reverses it. Qt's sort indicator shows the order until the rows change.
-    void StringGridHeaderClicked(int column);
+    void StringGridHeaderClicked(int column) { page_->StringGridHeaderClicked(column); }
     // The four sort commands name the column they would sort by ("Sort table ascending by «R, MPa»").
     void NameSortColumn();
     void ActionDeleteSelectExecute();
@@ -186,8 +185,6 @@ public:
     // Checkable items that show a picture get a checked picture with a check mark.
     void showCheckMarksOnPictures();
     void PopupMenu1Popup();
-    void Splitter1Moved();
-    void TimerWriteCommentTimer();
     // Steps of start-up and shut-down that belong to the device, project and report parts.
     void LogBegin();
     void FillLastOpened();
@@ -249,40 +246,33 @@ public:
         bool taken_;
     };
 
-    // --- project storage's view of the window (ProjectView, FormMainProject.cpp) --------------
-    void SetWindowCaption(const QString& caption) override;
-    void ClearMemos() override;
-    void StringGridOSAddLine(const ResultRecord& record) override;
-    void StringGridOSAddArchiveLine(const ResultRecord& record, int archiveIndex) override;
-    void FillStringGridOS() override;
-    int HiddenDamagedRecords() const override { return hiddenDamaged_; }
-    QString CommentWriteError() const override;
-    void ClearGrid() override;
-    void FlushPendingComments() override;
-    void SelectFirstResult() override;
-    void FillMemoComment() override;
-    void ResetCurrentResultRow() override;
+    // --- the results page (ResultsPage.cpp); these forward to it ------------------------------
+    ResultsPage& resultsPage() { return *page_; }
+    void ClearMemos() { page_->ClearMemos(); }
+    void FillStringGridOS() { page_->FillStringGridOS(); }
+    void ClearGrid() { page_->ClearGrid(); }
+    void FlushPendingComments() { page_->FlushPendingComments(); }
+    void FillMemoComment() { page_->FillMemoComment(); }
+    void ResetCurrentResultRow() { page_->ResetCurrentResultRow(); }
     // The cell-selection handler of the results grid (loads the result's comment).
-    void StringGridOSSelectCell(int column, int row) override;
+    void StringGridOSSelectCell(int column, int row) { page_->StringGridOSSelectCell(column, row); }
     // The change handler of both comment memos.
-    void MemoCommentChange(QObject* sender);
+    void MemoCommentChange(QObject* sender) { page_->MemoCommentChange(sender); }
+    void TimerWriteCommentTimer() { page_->TimerWriteCommentTimer(); }
     // The comments of the open project as the two memos edit them.
-    CommentEditor& comments() { return *comments_; }
+    CommentEditor& comments() { return page_->comments(); }
     // Puts the clipboard text of grid rows first..last on the clipboard ("NoData" box when the
     // grid holds no result).
     void CopyGridRows(int firstRow, int lastRow, int columnCount);
     void LoadReportResource(const QString& path);
     // The statistics block of the report of `range` (Parameters > Report > Add statistics).
     QList<ReportBlock> reportStatistics(const ReportRange& range) const;
-    void LayoutGridColumns();
-    void SetGridTitle(int column, const QString& text);
+    void LayoutGridColumns() { page_->LayoutGridColumns(); }
+    void SetGridTitle(int column, const QString& text) { page_->SetGridTitle(column, text); }
 
-    // --- undo and redo's view of the window (UndoView, FormMainTable.cpp) --------------------
-    void ClearUndoRedo() override;
-    void MarkHistoryModified() override;
-    SnapshotSelection CurrentSelection() const override;
-    bool ResultsPageShown() const override;
-    void ApplySelection(const SnapshotSelection& selection, bool resultsPage) override;
+    // --- undo and redo (FormMainTable.cpp) ------------------------------------------------------
+    void ClearUndoRedo() { page_->ClearUndoRedo(); }
+    void MarkHistoryModified() { page_->MarkHistoryModified(); }
     void SetUndoEnabled(bool enabled) override;
     void SetRedoEnabled(bool enabled) override;
     UndoHistory& undoHistory() { return undo_; }
@@ -378,20 +368,19 @@ public:
     LinkShape* ShapeLink = nullptr;
     QTimer* TimerWriteComment = nullptr;
 
-    // The results grid the window owns (also the global StringGridOS while the window lives).
+    // The results grid of the results page (also the global StringGridOS while the window lives).
     ResultGrid& gridOS() { return grid_; }
-    ResultGridModel* gridModel() const { return gridModel_; }
+    ResultGridModel* gridModel() const { return page_->gridModel(); }
 
     // Height of the result-comment memo under the grid; the memo keeps it when the window is resized.
-    int memoCommentOSHeight() const { return memoHeight_; }
-    void setMemoCommentOSHeight(int height);
+    int memoCommentOSHeight() const { return page_->memoCommentOSHeight(); }
+    void setMemoCommentOSHeight(int height) { page_->setMemoCommentOSHeight(height); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // FormKeyDown
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // The pause of the link indicator after red (tests replace it).
     virtual void pause(int milliseconds);
 
@@ -418,23 +407,17 @@ private:
     void applyMenuFillText(const MenuFillText& text);
     void selectLanguageAction(int languageIndex);
     void writeCheckItemThrough(CheckItem item, QAction* menuItem);
-    void layoutSplitter();
-    void StringGridMouseDown(const QPoint& globalPos);
-    void StringGridMouseUp();
-    int gridClientWidth() const;
-    void gridSelectionFromView();
-    void gridSelectionToView();
-    // The result comment memo follows the row now current in the grid (a sort or deletion
-    // may have put another result there).
-    void showCommentOfCurrentRow();
+    void layoutSplitter() { page_->layoutSplitter(); }
+    void showCommentOfCurrentRow() { page_->showCommentOfCurrentRow(); }
     bool resultsPageActive() const;
     // A sort whose archive could not be rewritten: the box of the result code, the grid filled
     // again from the archive (rows and records agree again), and the status text.
     void reportArchiveRewriteFailure(int result, const QString& notDone);
-    void buildComments();
+    void wireResultsPage();
     // True while a command that changes the grid or the archive must not start (another command
     // running, the grid being filled, an exchange with the instrument waiting).
-    bool busyWithTable() const { return commandRunning_ || sorting_ || filling_ || deviceRequestRunning(); }
+    bool busyWithTable() const { return commandRunning_ || sorting_ || filling() || deviceRequestRunning(); }
+    bool filling() const { return page_->filling(); } // the grid is being filled from a large archive
     bool beginCommand();
     void endCommand();
     // The guarded actions: enabled when no command runs and their own state allows it.
@@ -451,13 +434,13 @@ private:
     void pushUndoStep(UndoOperation operation);
     // The hints of ActionUndo and ActionRedo name the operation each would take back or repeat.
     void refreshUndoHints();
-    void layoutStatusBar();
     void showLastOpened();
-    void setLinkColor(const QColor& color);
 
     Prompter& prompter_;
     const Clock& clock_;
-    StatusHistory history_;
+    // The status bar and status sink (laid out in the window by buildStatusBar).
+    StatusBarPanels* statusBar_ = makeStatusBar();
+    StatusBarPanels* makeStatusBar();
     QString programDirOverride_;
     std::function<void(int)> processExit_;
     std::unique_ptr<IniSettings> settings_;
@@ -468,32 +451,21 @@ private:
     bool startupCompleted_ = false;
     bool closing_ = false;
     QStringList startupWriteErrors_;
-    ResultGrid grid_;
-    ResultGridModel* gridModel_ = nullptr;
-    int memoHeight_ = 50;
-    bool syncingSelection_ = false;
-    // The open project (declared before everything that refers to it).
+    // The open project (declared before everything that refers to it), then the results page
+    // that shows it (the view of project storage and of the undo history).
     Project openProject_;
-    ProjectController project_{openProject_, prompter_, *this, *this, clock_};
-    UndoHistory& undo_ = openProject_.MakeUndoHistory(*this, prompter_, *this);
-    std::unique_ptr<CommentMemos> commentMemos_;
-    std::unique_ptr<CommentEditor> comments_;
-    // The grid's client width of the last column layout (0: never laid out).
-    int laidOutClientWidth_ = 0;
+    std::unique_ptr<ResultsPage> page_ =
+        std::make_unique<ResultsPage>(openProject_, prompter_, *statusBar_, *this);
+    ResultGrid& grid_ = page_->grid();
+    ProjectController project_{openProject_, prompter_, *statusBar_, *page_, clock_};
+    UndoHistory& undo_ = page_->undoHistory();
     bool sorting_ = false;
-    bool filling_ = false; // the grid is being filled from a large archive
     bool commandRunning_ = false;
     bool closeWanted_ = false; // the window was asked to close while a command ran
     // What the guarded actions would show with no command running.
     bool undoWanted_ = false;
     bool redoWanted_ = false;
     bool blockSortWanted_ = true;
-    int hiddenDamaged_ = 0; // damaged records the last filling of the grid left out
-    // The table order the header's sort indicator shows (-1: none).
-    int sortIndicatorColumn_ = -1;
-    bool sortIndicatorDescending_ = false;
-    void showSortIndicator(int column, bool descending);
-    void wireSortHeader();
 
     // The device exchange: events, thread, hand-overs, USB log (FormMainDevice.cpp). Declared
     // last so that it goes first: the thread ends before the window's parts.

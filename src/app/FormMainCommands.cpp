@@ -74,7 +74,7 @@ void TForm1::itmProjectClick(QAction* item) {
 // --- one command at a time -------------------------------------------------------------------------
 
 bool TForm1::beginCommand() {
-    if (closing_ || commandRunning_ || sorting_ || filling_ || deviceRequestRunning())
+    if (closing_ || commandRunning_ || sorting_ || filling() || deviceRequestRunning())
         return false;
     commandRunning_ = true;
     updateCommandActions();
@@ -115,9 +115,9 @@ void TForm1::updateCommandActions() {
 }
 
 // The read, the EEPROM dump, the events and the thread are in FormMainDevice.cpp, the screen and
-// materials windows' commands in FormMainScreen.cpp and FormMainMaterials.cpp, the results table,
-// comments, undo and redo in FormMainTable.cpp and FormMainComments.cpp, the report in
-// FormMainReport.cpp.
+// materials windows' commands in FormMainScreen.cpp and FormMainMaterials.cpp, the results table's
+// commands, undo and redo in FormMainTable.cpp (the grid and the comment memos are the results
+// page's, ResultsPage.cpp), the report in FormMainReport.cpp.
 
 // --- about box and help --------------------------------------------------------------------------
 

@@ -39,9 +39,10 @@ QStringList GetEEPROMbinFilter() {
 }
 
 // Everything the window shares with the exchange thread. The hand-overs run in the window's
-// thread; the red pause is the window's own (setLinkColor).
+// thread; the red pause is the status bar's own.
 struct TForm1::DeviceLink {
-    explicit DeviceLink(TForm1& form) : handOver(form, &form, 0), records(form.openProject_, handOver) {}
+    explicit DeviceLink(TForm1& form)
+        : handOver(form.statusSink(), &form, 0), records(form.openProject_, handOver) {}
     ~DeviceLink() {
         if (!thread)
             return;

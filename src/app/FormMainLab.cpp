@@ -130,7 +130,7 @@ void TForm1::ActionLabArchiveExecute() {
         frmLabArchive->activateWindow();
         return;
     }
-    auto* window = new LabArchiveWindow(prompter(), *this, this);
+    auto* window = new LabArchiveWindow(prompter(), statusSink(), this);
     if (!window->openArchive(LabDbUrlInForce(SettingsIni))) {
         delete window;
         return;

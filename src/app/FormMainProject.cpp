@@ -61,7 +61,7 @@ void TForm1::ActionDeleteProjectExecute() {
 // The unsaved-changes question before the window closes: No while no project is open and modified;
 // Yes saves the project (the close goes on whatever the outcome of the save).
 PromptButton TForm1::AskSaveChanges() {
-    return openProject_.AskSaveChanges(prompter_);
+    return project_.AskSaveChanges();
 }
 
 void TForm1::RemoveWorkspace() {
@@ -79,12 +79,4 @@ void TForm1::NewApplicationTitle() {
 
 void TForm1::SetWindowCaption(const QString& caption) {
     setWindowTitle(caption);
-}
-
-// Emptying the memos is not typing: their change handlers do not run.
-void TForm1::ClearMemos() {
-    const QSignalBlocker blockComment(MemoComment);
-    const QSignalBlocker blockResultComment(MemoCommentOS);
-    MemoComment->clear();
-    MemoCommentOS->clear();
 }

@@ -16,7 +16,7 @@ void TForm1::ActionScreenshotExecute() {
         frmScreenshot->activateWindow();
         return;
     }
-    frmScreenshot = new TfrmScreenshot(this, prompter_, *this,
+    frmScreenshot = new TfrmScreenshot(this, prompter_, statusSink(),
                                        [this](ScreenBuffer& buffer) { return RunScreenRead(buffer); });
     frmScreenshot->show();
     frmScreenshot->FormCreate();

@@ -30,10 +30,6 @@ inline constexpr MsgPair MsgSortedAscending{", по возрастанию", ", 
 inline constexpr MsgPair MsgSortedDescending{", по убыванию", ", descending"};
 } // namespace
 
-bool TForm1::resultsPageActive() const {
-    return PageControl1->currentWidget() == TabSheetOS;
-}
-
 // --- copying -------------------------------------------------------------------------------------
 
 void TForm1::CopyGridRows(int firstRow, int lastRow, int columnCount) {
@@ -100,7 +96,7 @@ void TForm1::ActionDeleteSelectExecute() {
 // --- undo and redo -------------------------------------------------------------------------------
 
 void TForm1::pushUndoStep(UndoOperation operation) {
-    undo_.PushUndoStep(operation);
+    ShowUndoFailure(prompter_, undo_.PushUndoStep(operation));
     refreshUndoHints();
 }
 
@@ -117,7 +113,9 @@ void TForm1::ActionUndoExecute() {
     const Command command(*this);
     if (!command)
         return;
-    if (undo_.UndoStep())
+    const ProjectResult undone = undo_.UndoStep();
+    ShowUndoFailure(prompter_, undone);
+    if (undone)
         showCommentOfCurrentRow();
     NewApplicationTitle();
     refreshUndoHints();
@@ -127,33 +125,12 @@ void TForm1::ActionRedoExecute() {
     const Command command(*this);
     if (!command)
         return;
-    if (undo_.RedoStep())
+    const ProjectResult redone = undo_.RedoStep();
+    ShowUndoFailure(prompter_, redone);
+    if (redone)
         showCommentOfCurrentRow();
     NewApplicationTitle();
     refreshUndoHints();
-}
-
-void TForm1::ClearUndoRedo() {
-    undo_.ClearUndoRedo();
-    refreshUndoHints();
-}
-
-void TForm1::MarkHistoryModified() {
-    undo_.MarkHistoryModified();
-}
-
-SnapshotSelection TForm1::CurrentSelection() const {
-    const GridRect r = grid_.Selection();
-    return SnapshotSelection{r.Left, r.Top, r.Right, r.Bottom};
-}
-
-bool TForm1::ResultsPageShown() const {
-    return resultsPageActive();
-}
-
-void TForm1::ApplySelection(const SnapshotSelection& selection, bool resultsPage) {
-    grid_.SetSelection(GridRect{selection.Left, selection.Top, selection.Right, selection.Bottom});
-    PageControl1->setCurrentWidget(resultsPage ? TabSheetOS : TabSheetComment);
 }
 
 // While a command runs the actions stay disabled; they take this state when it ends.
@@ -223,9 +200,9 @@ void TForm1::ActionSortExecute(QAction* sender, int column) {
                 if (row >= 1)
                     grid_.SetSelection(GridRect{selected.Left, row, selected.Right, row});
             }
-            showSortIndicator(request.column < grid_.ColCount() ? request.column : -1, descending);
+            page_->showSortIndicator(request.column < grid_.ColCount() ? request.column : -1, descending);
         } else {
-            showSortIndicator(-1, false); // a sorted block leaves the table in no column's order
+            page_->showSortIndicator(-1, false); // a sorted block leaves the table in no column's order
         }
     }
     // Whatever page is on show: the memo must edit the result its row now shows (the user may

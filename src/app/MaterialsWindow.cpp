@@ -360,7 +360,7 @@ bool TfrmMaterialsParam::btnToDeviceClick() {
 void TfrmMaterialsParam::btnFromFileClick() {
     if (waiting_)
         return;
-    MaterialFileContext context{form_.prompter(), form_, SettingsIni, GetEEPROMbinFilter()};
+    MaterialFileContext context{form_.prompter(), form_.statusSink(), SettingsIni, GetEEPROMbinFilter()};
     if (!LoadMaterialParamFile(context, MaterialParamBlock))
         return;
     MaterialParamToForm(MaterialParamBlock, table_);
@@ -375,7 +375,7 @@ void TfrmMaterialsParam::btnToFileClick() {
     if (!coefficientsReadable())
         return;
     FormToMaterialParam(table_, MaterialParamBlock);
-    MaterialFileContext context{form_.prompter(), form_, SettingsIni, GetEEPROMbinFilter()};
+    MaterialFileContext context{form_.prompter(), form_.statusSink(), SettingsIni, GetEEPROMbinFilter()};
     SaveMaterialParamFile(context, MaterialParamBlock);
 }
 

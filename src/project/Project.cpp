@@ -28,9 +28,9 @@ Project::~Project() {
     RemoveWorkspace();
 }
 
-UndoHistory& Project::MakeUndoHistory(UndoView& view, Prompter& prompter, StatusSink& status) {
+UndoHistory& Project::MakeUndoHistory(UndoView& view, StatusSink& status) {
     if (!undo_)
-        undo_ = std::make_unique<UndoHistory>(*this, view, prompter, status);
+        undo_ = std::make_unique<UndoHistory>(*this, view, status);
     return *undo_;
 }
 

@@ -75,13 +75,19 @@ public:
     // ---- Undo and redo ----
     // The project's undo history, made by whoever shows the project (the history rebuilds that
     // view after a step); a second call gives the same history.
-    UndoHistory& MakeUndoHistory(UndoView& view, Prompter& prompter, StatusSink& status);
+    UndoHistory& MakeUndoHistory(UndoView& view, StatusSink& status);
     // Null until it is made.
     UndoHistory* undoHistory() const { return undo_.get(); }
 
     // ---- The project file ----
-    bool CreateProjectFile(const QString& path, Prompter& prompter,
-                           const Clock& clock = SystemClock::instance());
+    // Makes an empty project at path with new workspace files. The prompter is asked only the real
+    // questions: whether an existing file is to be replaced, and the workspace folder's
+    // Retry/Cancel. A declined replacement is a cancelled result (no message); every other
+    // failure carries the design's message, the file and the reason (ShowCreateFailure shows it).
+    // On failure the project that was open stays as it was (unless the workspace could take only
+    // part of the new files: then it is closed, its file on disk untouched).
+    ProjectResult CreateProjectFile(const QString& path, Prompter& prompter,
+                                    const Clock& clock = SystemClock::instance());
     // Opens the project file at path into the workspace. `ignoredBytes` (when given) receives the
     // number of bytes after the declared content, which the project does not hold and the next
     // save drops (0 for an intact file). On failure the result carries the design's message, the
@@ -104,8 +110,14 @@ public:
     void SetRecoveredTarget(const QString& path, const QDateTime& crashed);
     bool ConfirmRecoveredTarget(const QString& path, Prompter& prompter);
     // No when nothing is open or nothing changed; otherwise asks MsgDataChanged (Yes saves). A save
-    // that fails shows "ErrWriteFile" and gives Cancel, so the project stays open and modified.
-    PromptButton AskSaveChanges(Prompter& prompter);
+    // that cannot be made (comments not written, the file not written) gives Cancel, so the
+    // project stays open and modified, with the failure ("ErrWriteFile", the file and the reason)
+    // for the caller to show (ShowWriteFailure).
+    struct SaveChangesAnswer {
+        PromptButton answer = PromptButton::No;
+        ProjectResult failure;
+    };
+    SaveChangesAnswer AskSaveChanges(Prompter& prompter);
     // "Write error" and, on a second line, the comment file and why comments are not written in it
     // (ProjectView::CommentWriteError).
     QString CommentsNotWrittenText() const;

@@ -73,7 +73,7 @@ void ProjectController::clearDisplay() {
 }
 
 void ProjectController::ActionNewFileExecute() {
-    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (AskSaveChanges() == PromptButton::Cancel)
         return;
     project_.EnsureWorkspace(prompter_, clock_);
     // The second question only while changes are still unsaved (the first was answered No): a
@@ -104,7 +104,9 @@ void ProjectController::ActionNewFileExecute() {
     const QString chosen = askProjectName(prompter_, request);
     if (chosen.isEmpty())
         return;
-    if (project_.CreateProjectFile(chosen, prompter_, clock_)) {
+    const ProjectResult created = project_.CreateProjectFile(chosen, prompter_, clock_);
+    ShowCreateFailure(prompter_, created);
+    if (created) {
         view_.NewLastOpened(chosen);
         const QString name = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
@@ -130,7 +132,7 @@ void ProjectController::showOpenProjectAgain() {
 }
 
 void ProjectController::ActionOpenExecute() {
-    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (AskSaveChanges() == PromptButton::Cancel)
         return;
     const QString chosen = prompter_.openFileName(projectDialog(kAnyProject));
     if (chosen.isEmpty())
@@ -139,7 +141,7 @@ void ProjectController::ActionOpenExecute() {
 }
 
 void ProjectController::itmProjectClick(const QString& path) {
-    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (AskSaveChanges() == PromptButton::Cancel)
         return;
     view_.ResetCurrentResultRow();
     QString chosen = path;
@@ -156,7 +158,9 @@ void ProjectController::openChosen(const QString& path) {
     clearDisplay();
     view_.ResetCurrentResultRow();
     qint64 ignored = 0;
-    if (project_.OpenProjectFile(path, prompter_, clock_, &ignored)) {
+    const ProjectResult opened = project_.OpenProject(path, prompter_, clock_, &ignored);
+    ShowOpenFailure(prompter_, opened);
+    if (opened) {
         view_.NewLastOpened(path);
         const QString name = project_.NewApplicationTitle();
         status_.SetStatusBarGeneral(Msg(MsgOpenedProject) + name + QStringLiteral("\" (") +
@@ -236,7 +240,7 @@ void ProjectController::ActionSaveAsExecute() {
 
 void ProjectController::ActionCloseExecute() {
     const QString name = ProjectNameOf(project_.ProjectFilePath);
-    if (project_.AskSaveChanges(prompter_) == PromptButton::Cancel)
+    if (AskSaveChanges() == PromptButton::Cancel)
         return;
     project_.CloseProjectFile();
     status_.SetStatusBarGeneral(quotedTail(MsgProjectWord, name, MsgClosedTail));
@@ -267,8 +271,14 @@ void ProjectController::ActionDeleteProjectExecute() {
     view_.FormResize();
 }
 
+PromptButton ProjectController::AskSaveChanges() {
+    const Project::SaveChangesAnswer asked = project_.AskSaveChanges(prompter_);
+    ShowWriteFailure(prompter_, asked.failure);
+    return asked.answer;
+}
+
 bool ProjectController::FormCloseQuery() {
-    return project_.AskSaveChanges(prompter_) != PromptButton::Cancel;
+    return AskSaveChanges() != PromptButton::Cancel;
 }
 
 bool ProjectController::CreateProjectForRead() {
@@ -290,7 +300,8 @@ bool ProjectController::CreateProjectForRead() {
         }
     }
     const QString path = MakeNewProjectName(folder);
-    const bool created = project_.CreateProjectFile(path, prompter_, clock_);
+    const ProjectResult created = project_.CreateProjectFile(path, prompter_, clock_);
+    ShowCreateFailure(prompter_, created);
     if (created) {
         QFile::remove(path); // the project exists only in the workspace until Save As names it
         view_.ResetCurrentResultRow();
@@ -298,7 +309,7 @@ bool ProjectController::CreateProjectForRead() {
         status_.SetStatusBarGeneral(Msg(MsgNewProjectCreated) + name + QLatin1Char('"'));
     }
     clearDisplay();
-    return created;
+    return bool(created);
 }
 
 bool ProjectController::RecoverCrashedProject() {

@@ -31,6 +31,8 @@ public:
     void ActionCloseExecute();
     void ActionDeleteProjectExecute();
 
+    // The unsaved-changes question (Project::AskSaveChanges) with the box of a save that failed.
+    PromptButton AskSaveChanges();
     // The close handler's question: false when the user cancelled (the window stays open).
     bool FormCloseQuery();
 

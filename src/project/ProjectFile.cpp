@@ -84,37 +84,43 @@ QString ProjectNameOf(const QString& path) {
     return name;
 }
 
-bool Project::CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
+ProjectResult Project::CreateProjectFile(const QString& path, Prompter& prompter, const Clock& clock) {
     EnsureWorkspace(prompter, clock);
-    if (WorkspaceDir.isEmpty()) {
-        boxes::plain(prompter, Msg(MsgNoTempFolder));
-        return false;
-    }
+    if (WorkspaceDir.isEmpty())
+        return ProjectResult::notWritten(Msg(MsgNoTempFolder), WorkspaceBaseFolder(), QString());
     const QFileInfo existing(path);
     if (existing.exists() && existing.size() != 0 &&
         boxes::show(prompter, Msg(MsgFileExists), {PromptButton::Yes, PromptButton::No}, PromptIcon::Question,
                     PromptButton::No) != PromptButton::Yes)
-        return false;
+        return ProjectResult::cancelled();
 
     const TProjectHeader header = NewProjectHeader();
     ResetMergeCounters();
-    if (const FileResult written = WriteFileSafely(path, ProjectHeaderBytes(header)); !written) {
-        ShowWriteError(prompter, written);
-        return false;
-    }
+    if (const FileResult written = WriteFileSafely(path, ProjectHeaderBytes(header)); !written)
+        return ProjectResult::notWritten(GetLangMessage(QStringLiteral("ErrWriteFile")), written);
     SafeFile comment(commentPathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
     SafeFile archive(archivePathIn(WorkspaceDir), SafeFile::Durability::WorkspaceOnly);
     if (!comment.open(QIODevice::WriteOnly) || !archive.open(QIODevice::WriteOnly) || !comment.commit()) {
-        boxes::notice(prompter, Msg(MsgCantCreateTemp));
-        return false;
+        const FileResult failed = !comment.result() ? comment.result() : archive.result();
+        return ProjectResult::notWritten(Msg(MsgCantCreateTemp), failed);
     }
-    if (!archive.commit()) {
+    if (const FileResult committed = archive.commit(); !committed) {
         closeDamagedPrevious();
-        boxes::notice(prompter, Msg(MsgCantCreateTemp));
-        return false;
+        return ProjectResult::notWritten(Msg(MsgCantCreateTemp), committed);
     }
     adoptWorkspaceFiles(path, header);
-    return true;
+    return ProjectResult::done();
+}
+
+void ShowCreateFailure(Prompter& prompter, const ProjectResult& result) {
+    if (result || result.kind == ProjectResult::Kind::Cancelled)
+        return;
+    if (result.message == Msg(MsgNoTempFolder))
+        boxes::plain(prompter, result.message);
+    else if (result.message == Msg(MsgCantCreateTemp))
+        boxes::notice(prompter, result.message); // the design's box: the message alone
+    else
+        boxes::error(prompter, result.text()); // the project file: the file and the reason below
 }
 
 QString IgnoredBytesText(qint64 ignoredBytes) {
@@ -130,6 +136,8 @@ bool Project::OpenProjectFile(const QString& path, Prompter& prompter, const Clo
 }
 
 void ShowOpenFailure(Prompter& prompter, const ProjectResult& result) {
+    if (result)
+        return;
     // The design's boxes: the message alone, with the icon the design gives it.
     if (result.message == Msg(MsgNoTempFolder))
         boxes::plain(prompter, result.message);
@@ -266,6 +274,11 @@ FileResult Project::SaveProjectFile(const QString& path, Prompter& prompter) {
     return committed;
 }
 
+void ShowWriteFailure(Prompter& prompter, const ProjectResult& result) {
+    if (!result.message.isEmpty())
+        boxes::error(prompter, result.text());
+}
+
 void ShowWriteError(Prompter& prompter, const FileResult& result) {
     QString text = GetLangMessage(QStringLiteral("ErrWriteFile"));
     if (!result.ok)
@@ -294,26 +307,27 @@ bool Project::ConfirmRecoveredTarget(const QString& path, Prompter& prompter) {
     return true;
 }
 
-PromptButton Project::AskSaveChanges(Prompter& prompter) {
+Project::SaveChangesAnswer Project::AskSaveChanges(Prompter& prompter) {
     if (ProjectFilePath.isEmpty() || ProjectHeader.modified == 0)
-        return PromptButton::No;
+        return {PromptButton::No, {}};
     projectView().FlushPendingComments();
     const PromptButton answer = boxes::question(prompter, Msg(MsgDataChanged));
     if (answer == PromptButton::Yes) {
-        if (!projectView().CommentWriteError().isEmpty()) {
+        if (const QString reason = projectView().CommentWriteError(); !reason.isEmpty()) {
             // Comments typed by the user are not in the comment file: a save would drop them.
-            boxes::error(prompter, CommentsNotWrittenText());
-            return PromptButton::Cancel;
+            return {PromptButton::Cancel,
+                    ProjectResult::notWritten(GetLangMessage(QStringLiteral("ErrWriteFile")),
+                                              CommentStoreFile, reason)};
         }
         if (!ConfirmRecoveredTarget(ProjectFilePath, prompter))
-            return PromptButton::Cancel; // the file stays as the other copy saved it; the project open
+            return {PromptButton::Cancel, {}}; // the file stays as the other copy saved it; the project open
         if (const FileResult saved = SaveProjectFile(ProjectFilePath, prompter); !saved) {
             // The changes are not on disk: the command that asked must not go on and drop them.
-            ShowWriteError(prompter, saved);
-            return PromptButton::Cancel;
+            return {PromptButton::Cancel,
+                    ProjectResult::notWritten(GetLangMessage(QStringLiteral("ErrWriteFile")), saved)};
         }
     }
-    return answer;
+    return {answer, {}};
 }
 
 QString Project::CommentsNotWrittenText() const {

@@ -30,11 +30,17 @@ QString IgnoredBytesText(qint64 ignoredBytes);
 // set (decided by the bits, so that it holds for the administrator too), or this user may not
 // write it. Saving refuses such a file with the reason "the file is read-only".
 bool IsReadOnlyProjectFile(const QString& path);
-// The design's box of an open that failed: its message alone, with the design's icon.
+// The design's box of an open that failed (none for one that succeeded): its message alone, with
+// the design's icon.
 struct ProjectResult;
 void ShowOpenFailure(Prompter& prompter, const ProjectResult& result);
 // The box of a failed save: "ErrWriteFile", and on a second line the file and the reason.
 void ShowWriteError(Prompter& prompter, const FileResult& result);
+// The same box for a result that carries that message (none for a success or a cancel).
+void ShowWriteFailure(Prompter& prompter, const ProjectResult& result);
+// The design's box of a project that could not be created (none for a cancelled one): the
+// workspace's and the project file's as the design gives them.
+void ShowCreateFailure(Prompter& prompter, const ProjectResult& result);
 // Packs header + comment file + archive into `out` (the header's modified flag written as 0 and
 // its comment length as the comment file's size). False on any read or write failure.
 bool WriteProjectTo(QIODevice* out, const TProjectHeader& header, const QString& commentFile,

@@ -12,6 +12,7 @@ struct ProjectResult {
         Done,
         NotRead,    // a file could not be opened, read or understood
         NotWritten, // a file could not be written
+        Cancelled,  // the user declined a question: nothing to report
     };
     Kind kind = Kind::Done;
     QString message; // the design's message; empty on success
@@ -29,6 +30,7 @@ struct ProjectResult {
     static ProjectResult notWritten(const QString& message, const FileResult& written) {
         return {Kind::NotWritten, message, written.path, written.reason};
     }
+    static ProjectResult cancelled() { return {Kind::Cancelled, {}, {}, {}}; }
     // "FILE: REASON" (the command line's form); the file in the system's notation.
     QString detail() const {
         QString text = QDir::toNativeSeparators(file);

@@ -155,8 +155,13 @@ UndoCaptions UndoCaptionsFor(UndoOperation operation) {
     return {Msg(pairs.undoStatus), Msg(pairs.redoStatus), Msg(pairs.undoHint), Msg(pairs.redoHint)};
 }
 
-UndoHistory::UndoHistory(Project& project, UndoView& view, Prompter& prompter, StatusSink& status)
-    : project_(project), view_(view), prompter_(prompter), status_(status) {}
+UndoHistory::UndoHistory(Project& project, UndoView& view, StatusSink& status)
+    : project_(project), view_(view), status_(status) {}
+
+void ShowUndoFailure(Prompter& prompter, const ProjectResult& result) {
+    if (!result.message.isEmpty())
+        project_boxes::error(prompter, result.text());
+}
 
 QString UndoHistory::UndoFile(int index) const {
     return seriesFile(project_.WorkspaceDir, "Undo", index);
@@ -188,10 +193,10 @@ bool UndoHistory::WriteSnapshot(const QString& path, const UndoCaptions& caption
     return failed(out.error());
 }
 
-void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
+ProjectResult UndoHistory::PushUndoStep(const UndoCaptions& captions) {
     const StepRunning running(running_);
     if (!running || project_.WorkspaceDir.isEmpty())
-        return;
+        return ProjectResult::cancelled();
     view_.FlushPendingComments();
     for (int i = 0; i <= kMaxSteps; ++i)
         QFile::remove(RedoFile(i));
@@ -201,45 +206,39 @@ void UndoHistory::PushUndoStep(const UndoCaptions& captions) {
     view_.SetRedoEnabled(false);
     if (kept) {
         view_.SetUndoEnabled(true);
-        return;
+        return ProjectResult::done();
     }
     // The operation goes on without a way back: no step is offered, and the older ones, which
     // would now skip this operation, are dropped.
     for (int i = 1; i <= kMaxSteps; ++i)
         QFile::remove(UndoFile(i));
     view_.SetUndoEnabled(false);
-    project_boxes::error(prompter_, Msg(MsgUndoStepNotKept) + QLatin1Char('\n') +
-                                        QDir::toNativeSeparators(UndoFile(1)) + QStringLiteral(": ") +
-                                        reason);
+    return ProjectResult::notWritten(Msg(MsgUndoStepNotKept), UndoFile(1), reason);
 }
 
-void UndoHistory::refuse() {
-    project_boxes::error(prompter_,
-                         Msg(MsgCantCreateTemp) + QStringLiteral("\n\n") + Msg(MsgRecommendSaveAs));
+// The design's box: the message alone.
+ProjectResult UndoHistory::refused() {
+    return ProjectResult::notWritten(
+        Msg(MsgCantCreateTemp) + QStringLiteral("\n\n") + Msg(MsgRecommendSaveAs), QString(), QString());
 }
 
 bool UndoHistory::restore(const Snapshot& snapshot) {
-    if (!replaceWorkspaceFiles(project_, snapshot.comment, snapshot.archive)) {
-        refuse();
+    if (!replaceWorkspaceFiles(project_, snapshot.comment, snapshot.archive))
         return false;
-    }
     project_.ProjectHeader = snapshot.header; // the modified flag travels with the state
     project_.InvalidateArchiveIndex();
     return true;
 }
 
-bool UndoHistory::keepStateOnShow() {
+ProjectResult UndoHistory::keepStateOnShow() {
     UndoCaptions captions;
     if (QFile::exists(RedoFile(0)))
         ReadSnapshotCaptions(RedoFile(0), captions);
     QString reason;
     if (WriteSnapshot(RedoFile(0), captions, &reason))
-        return true;
+        return ProjectResult::done();
     // Without it a later redo would bring back an older state and lose the newest one.
-    project_boxes::error(prompter_, Msg(MsgStateOnShowNotKept) + QLatin1Char('\n') +
-                                        QDir::toNativeSeparators(RedoFile(0)) + QStringLiteral(": ") +
-                                        reason);
-    return false;
+    return ProjectResult::notWritten(Msg(MsgStateOnShowNotKept), RedoFile(0), reason);
 }
 
 void UndoHistory::rebuildDisplay() {
@@ -248,23 +247,23 @@ void UndoHistory::rebuildDisplay() {
     view_.FillStringGridOS();
 }
 
-bool UndoHistory::UndoStep() {
+ProjectResult UndoHistory::UndoStep() {
     const StepRunning running(running_);
     if (!running)
-        return false;
+        return ProjectResult::cancelled();
     if (project_.WorkspaceDir.isEmpty() || !QFile::exists(UndoFile(1))) {
         view_.SetUndoEnabled(false);
-        return false;
+        return ProjectResult::cancelled();
     }
     view_.FlushPendingComments();
     // The state to bring back is checked as a whole before anything is written or moved.
     Snapshot snapshot;
-    if (ReadSnapshotFile(UndoFile(1), snapshot) != SnapshotStatus::Ok) {
-        refuse();
-        return false;
-    }
-    if (!keepStateOnShow() || !restore(snapshot))
-        return false;
+    if (ReadSnapshotFile(UndoFile(1), snapshot) != SnapshotStatus::Ok)
+        return refused();
+    if (ProjectResult kept = keepStateOnShow(); !kept)
+        return kept;
+    if (!restore(snapshot))
+        return refused();
     // The snapshots are renamed before anything is shown, so that the files always describe the
     // state the workspace holds.
     shiftUp(project_.WorkspaceDir, "Redo", 0);
@@ -277,30 +276,30 @@ bool UndoHistory::UndoStep() {
     view_.ApplySelection(snapshot.selection, snapshot.resultsPage);
     if (!snapshot.captions.undoStatus.isEmpty())
         status_.SetStatusBarGeneral(snapshot.captions.undoStatus);
-    return true;
+    return ProjectResult::done();
 }
 
-bool UndoHistory::RedoStep() {
+ProjectResult UndoHistory::RedoStep() {
     const StepRunning running(running_);
     if (!running)
-        return false;
+        return ProjectResult::cancelled();
     if (project_.WorkspaceDir.isEmpty() || !QFile::exists(RedoFile(1))) {
         view_.SetRedoEnabled(false);
-        return false;
+        return ProjectResult::cancelled();
     }
     view_.FlushPendingComments();
     // The state to bring back is checked as a whole before anything is written or moved.
     Snapshot snapshot;
-    if (ReadSnapshotFile(RedoFile(1), snapshot) != SnapshotStatus::Ok) {
-        refuse();
-        return false;
-    }
+    if (ReadSnapshotFile(RedoFile(1), snapshot) != SnapshotStatus::Ok)
+        return refused();
     // Redo00, the state on show, becomes Undo01: its captions are those of the operation that
     // is repeated.
     UndoCaptions repeated;
     ReadSnapshotCaptions(RedoFile(0), repeated);
-    if (!keepStateOnShow() || !restore(snapshot))
-        return false;
+    if (ProjectResult kept = keepStateOnShow(); !kept)
+        return kept;
+    if (!restore(snapshot))
+        return refused();
 
     shiftUp(project_.WorkspaceDir, "Undo", 1);
     QFile::rename(RedoFile(0), UndoFile(1));
@@ -315,7 +314,7 @@ bool UndoHistory::RedoStep() {
     view_.StringGridOSSelectCell(1, 1);
     if (!repeated.redoStatus.isEmpty())
         status_.SetStatusBarGeneral(repeated.redoStatus);
-    return true;
+    return ProjectResult::done();
 }
 
 QString UndoHistory::UndoHintText() const {

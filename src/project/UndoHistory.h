@@ -10,8 +10,9 @@
 //
 // Restoring checks the whole snapshot first and writes the comment file and the archive beside
 // the old ones, putting them in place only when both are complete: a damaged snapshot or a
-// failed write shows the error box and leaves the project on screen and in the workspace as it
-// was. Main thread only.
+// failed write gives the failure to show (ShowUndoFailure) and leaves the project on screen and
+// in the workspace as it was. Main thread only.
+#include "project/ProjectResult.h"
 #include "project/UndoSnapshot.h"
 
 #include <QString>
@@ -48,7 +49,7 @@ public:
 
 class UndoHistory {
 public:
-    UndoHistory(Project& project, UndoView& view, Prompter& prompter, StatusSink& status);
+    UndoHistory(Project& project, UndoView& view, StatusSink& status);
     UndoHistory(const UndoHistory&) = delete;
     UndoHistory& operator=(const UndoHistory&) = delete;
 
@@ -60,19 +61,20 @@ public:
     // Before a bulk operation changes anything: empties the redo side and takes a snapshot of
     // the state on show as Undo01 (the oldest step beyond ten is dropped). Undo enabled, Redo
     // disabled. When the snapshot cannot be written the operation still goes on, but it cannot
-    // be undone: the error box says why, no step is offered (Undo disabled) and the older
-    // steps, which would skip this operation, are dropped.
-    void PushUndoStep(const UndoCaptions& captions);
-    void PushUndoStep(UndoOperation operation) { PushUndoStep(UndoCaptionsFor(operation)); }
+    // be undone: the result says why (MsgUndoStepNotKept, the file, the reason), no step is
+    // offered (Undo disabled) and the older steps, which would skip this operation, are dropped.
+    ProjectResult PushUndoStep(const UndoCaptions& captions);
+    ProjectResult PushUndoStep(UndoOperation operation) { return PushUndoStep(UndoCaptionsFor(operation)); }
 
-    // One step back / forward. True when a snapshot was restored (ProjectHeader, comment file and
-    // archive replaced, display rebuilt); the caller then renews the title (NewApplicationTitle).
-    // A step asked for while another step or a push is under way (from the events its status
-    // text processes) is refused: false, nothing changed.
-    // The state on show is written to Redo00 first; when that fails the step is refused with
-    // the reason and nothing changes, since the way back to that state would be lost.
-    bool UndoStep();
-    bool RedoStep();
+    // One step back / forward. Success when a snapshot was restored (ProjectHeader, comment file
+    // and archive replaced, display rebuilt); the caller then renews the title
+    // (NewApplicationTitle). With no step to take, or asked for while another step or a push is
+    // under way (from the events its status text processes), it is cancelled: nothing changed.
+    // The state on show is written to Redo00 first; when that fails the step fails with the
+    // reason and nothing changes, since the way back to that state would be lost. A damaged
+    // snapshot or files that cannot be put in place fail with MsgCantCreateTemp.
+    ProjectResult UndoStep();
+    ProjectResult RedoStep();
 
     // Hints of ActionUndo / ActionRedo: caption 3 of Undo01 / caption 4 of Redo00, else the
     // language message "Undo" / "Redo".
@@ -91,18 +93,20 @@ public:
     bool WriteSnapshot(const QString& path, const UndoCaptions& captions, QString* error = nullptr) const;
 
 private:
-    // Puts the snapshot's comment file and archive in place and takes its header; false (after
-    // the error box) when the files could not be written.
+    // Puts the snapshot's comment file and archive in place and takes its header; false when the
+    // files could not be written.
     bool restore(const Snapshot& snapshot);
     // Writes the state on show to Redo00, keeping the captions Redo00 has. Written afresh on every
     // step, so that comments written since it was taken are not lost by a later redo or undo.
-    bool keepStateOnShow();
-    void refuse();
+    ProjectResult keepStateOnShow();
+    static ProjectResult refused();
     void rebuildDisplay();
 
     Project& project_;
     UndoView& view_;
-    Prompter& prompter_;
     StatusSink& status_;
     bool running_ = false; // a step or a push is under way (a second one is refused)
 };
+
+// The error box of a failed push or step (none for a success or a cancelled step).
+void ShowUndoFailure(Prompter& prompter, const ProjectResult& result);

@@ -4,12 +4,12 @@
 #include "ProjectWindowFixture.h"
 #include "app/AboutBox.h"
 #include "app/HelpWindow.h"
+#include "app/InfoDialog.h"
 #include "app/LanguageDialog.h"
 #include "app/MaterialsWindow.h"
 #include "app/ReportPreview.h"
 #include "app/ScreenshotWindow.h"
 #include "app/WindowFit.h"
-#include "app/InfoDialog.h"
 #include "report/ReportBuilder.h"
 
 #include <QAbstractButton>
@@ -132,8 +132,8 @@ TEST_P(ElidedTextTest, NoWindowCutsItsTexts) {
     materials->hide();
     delete materials;
 
-    auto* screen =
-        new TfrmScreenshot(form.get(), prompter, *form, [](ScreenBuffer&) { return DeviceOutcome::Failed; });
+    auto* screen = new TfrmScreenshot(form.get(), prompter, form->statusSink(),
+                                      [](ScreenBuffer&) { return DeviceOutcome::Failed; });
     EXPECT_EQ(joined(cutAtSmallest(screen)), std::string()) << language << ": screen window";
     delete screen;
 

@@ -480,27 +480,27 @@ TEST_F(FormMainTest, StatusMessagesHistoryProgressAndLink) {
     EXPECT_EQ(form->StatusBar1->panelText(0), "device not found");
     EXPECT_EQ(frmStatus->Memo1->toPlainText(), "10:00:00: first\n15.03.2024\n01:00:00: second");
 
-    form->ProgressStart();
+    form->StatusBar1->ProgressStart();
     EXPECT_TRUE(form->ProgressBar1->isVisible());
     EXPECT_EQ(form->ProgressBar1->value(), 0);
-    form->ProgressSet(36);
+    form->StatusBar1->ProgressSet(36);
     EXPECT_EQ(form->ProgressBar1->value(), 36);
     form->PrintErrorToStatusBar("gone");
     EXPECT_FALSE(form->ProgressBar1->isVisible());
-    form->ProgressStart();
-    form->ProgressHide();
+    form->StatusBar1->ProgressStart();
+    form->StatusBar1->ProgressHide();
     EXPECT_FALSE(form->ProgressBar1->isVisible());
 
     // a red indicator holds 20 ms before any change, the red operation included
-    form->LinkGreen();
-    form->LinkRed();
+    form->StatusBar1->LinkGreen();
+    form->StatusBar1->LinkRed();
     EXPECT_TRUE(form->pauses.isEmpty());
     EXPECT_EQ(form->ShapeLink->brushColor(), QColor(255, 0, 0));
-    form->LinkRed();
-    form->LinkYellow();
+    form->StatusBar1->LinkRed();
+    form->StatusBar1->LinkYellow();
     EXPECT_EQ(form->pauses, (QList<int>{20, 20}));
     EXPECT_EQ(form->ShapeLink->brushColor(), QColor(255, 255, 0));
-    form->LinkGrey();
+    form->StatusBar1->LinkGrey();
     EXPECT_EQ(form->pauses.size(), 2);
     EXPECT_EQ(form->ShapeLink->brushColor(), QColor(128, 128, 128));
 }

@@ -6,10 +6,9 @@
 
 class NotingForm : public TForm1 {
 public:
-    using TForm1::TForm1;
-    QStringList messages;
-    void SetStatusBarGeneral(const QString& text) override {
-        messages << text;
-        TForm1::SetStatusBarGeneral(text);
+    explicit NotingForm(Prompter& prompter) : TForm1(prompter) {
+        connect(StatusBar1, &StatusBarPanels::generalMessage, this,
+                [this](const QString& text) { messages << text; });
     }
+    QStringList messages;
 };

@@ -39,9 +39,9 @@ void startup() {
         if (!Form1)
             return;
         Form1->SetStatusBarGeneral(QStringLiteral("Data from the device read (3, added 3)"));
-        Form1->ProgressStart();
-        Form1->ProgressSet(36);
-        Form1->LinkGreen();
+        Form1->StatusBar1->ProgressStart();
+        Form1->StatusBar1->ProgressSet(36);
+        Form1->StatusBar1->LinkGreen();
         grab(2);
         Form1->MainMenu1->actions().at(0)->menu()->popup(
             Form1->MainMenu1->mapToGlobal(QPoint(4, Form1->MainMenu1->height())));

@@ -58,14 +58,14 @@ public:
 // ... or at the first status text, before the text processes its events.
 class QueuingForm : public TForm1 {
 public:
-    explicit QueuingForm(QueuingPrompter& prompter) : TForm1(prompter), queue_(prompter) {}
-    std::function<void(const QString&)> onStatus;
-    void SetStatusBarGeneral(const QString& text) override {
-        queue_.fire();
-        if (onStatus)
-            onStatus(text);
-        TForm1::SetStatusBarGeneral(text);
+    explicit QueuingForm(QueuingPrompter& prompter) : TForm1(prompter), queue_(prompter) {
+        connect(StatusBar1, &StatusBarPanels::generalMessage, this, [this](const QString& text) {
+            queue_.fire();
+            if (onStatus)
+                onStatus(text);
+        });
     }
+    std::function<void(const QString&)> onStatus;
 
 private:
     QueuingPrompter& queue_;

@@ -44,21 +44,15 @@ const QString kNotConnected = QString::fromUtf8(kNotConnectedUtf8);
 // Notes what the exchange showed.
 class ReadingForm : public TForm1 {
 public:
-    using TForm1::TForm1;
+    explicit ReadingForm(Prompter& prompter) : TForm1(prompter) {
+        const auto note = [this](const QString& text) { messages << text; };
+        connect(StatusBar1, &StatusBarPanels::generalMessage, this, note);
+        connect(StatusBar1, &StatusBarPanels::errorMessage, this, note);
+        connect(StatusBar1, &StatusBarPanels::progressChanged, this,
+                [this](int position) { progress << position; });
+    }
     QStringList messages;
     QList<int> progress;
-    void SetStatusBarGeneral(const QString& text) override {
-        messages << text;
-        TForm1::SetStatusBarGeneral(text);
-    }
-    void PrintErrorToStatusBar(const QString& text) override {
-        messages << text;
-        TForm1::PrintErrorToStatusBar(text);
-    }
-    void ProgressSet(int position) override {
-        progress << position;
-        TForm1::ProgressSet(position);
-    }
 };
 
 class WindowRead : public testing::Test {

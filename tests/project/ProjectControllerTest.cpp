@@ -81,16 +81,25 @@ TEST_F(ControllerTest, NewOverAModifiedProjectAsksTwiceAndCancellingTheDialogKee
 TEST_F(ControllerTest, NewThatMakesNoProjectLeavesTheOpenOneWhole) {
     const QString existing = project(QStringLiteral("B.talvoprj"));
     writeFileBytes(existing, headerBytes(0, 0));
-    for (const QString& answer : {QString(), existing}) {
+    const QString unwritable = project(QStringLiteral("gone/C.talvoprj")); // its folder does not exist
+    for (const QString& answer : {QString(), existing, unwritable}) {
         SCOPED_TRACE(answer.toStdString());
         openByCommand(QStringLiteral("A.talvoprj"), makeRecords(2));
         project_.MergeDeviceRecord(makeRecord(9), project_.DirectMergeSink());
         prompter_.answer(PromptButton::No).answer(PromptButton::No).answerFile(answer);
-        if (!answer.isEmpty()) {
+        if (answer == existing) {
             writeFileBytes(existing, headerBytes(0, 0) + "x"); // not empty: the overwrite is asked
             prompter_.answer(PromptButton::No);
         }
+        if (answer == unwritable)
+            prompter_.answer(PromptButton::Ok);
         controller_->ActionNewFileExecute();
+        if (answer == unwritable) { // the write error's box names the file and the reason
+            const auto& box = prompter_.asked().last();
+            EXPECT_EQ(box.text, QStringLiteral("Write error\n") + unwritable +
+                                    QStringLiteral(": No such file or directory"));
+            EXPECT_EQ(box.icon, PromptIcon::Warning);
+        }
 
         EXPECT_EQ(project_.ProjectFilePath, project(QStringLiteral("A.talvoprj")));
         EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7 - A *"));

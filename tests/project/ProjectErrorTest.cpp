@@ -144,6 +144,37 @@ TEST_F(ProjectErrors, EveryFailureNamesTheFileAndTheReasonAndKeepsTheProject) {
         }
     }
     EXPECT_TRUE(full);
+
+    // Creating a project reports through its result and shows no box itself: a folder that does
+    // not exist, then each call of the workspace files failed in turn. A failure either keeps the
+    // open project or, once its workspace files were partly replaced, closes it; never half of it.
+    const qsizetype askedBefore = prompter.asked().size();
+    const QString nowhere = project(QStringLiteral("missing/new.talvoprj"));
+    const ProjectResult refused = project_.CreateProjectFile(nowhere, prompter, clock_);
+    EXPECT_EQ(refused.kind, ProjectResult::Kind::NotWritten);
+    EXPECT_EQ(refused.file, nowhere);
+    EXPECT_EQ(refused.reason, QStringLiteral("No such file or directory"));
+    EXPECT_TRUE(refused.text().contains(QDir::toNativeSeparators(nowhere)));
+    EXPECT_EQ(kept(), before);
+    const QString fresh = project(QStringLiteral("fresh.talvoprj"));
+    bool failed = false;
+    for (long at = 1; at < 20 && !failed; ++at) {
+        SCOPED_TRACE(testing::Message() << "create, call " << at);
+        QFile::remove(fresh);
+        talvo_fault_arm(workspace.constData(), at, 0);
+        const ProjectResult created = project_.CreateProjectFile(fresh, prompter, clock_);
+        talvo_fault_arm(nullptr, 0, 0);
+        if (created)
+            break; // every call of the workspace files went through
+        failed = true;
+        EXPECT_EQ(created.message, Msg(MsgCantCreateTemp));
+        EXPECT_TRUE(created.file.startsWith(project_.WorkspaceDir + QLatin1Char('/')))
+            << created.file.toStdString();
+        EXPECT_FALSE(created.reason.isEmpty());
+        EXPECT_TRUE(kept() == before || project_.ProjectFilePath.isEmpty());
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(prompter.asked().size(), askedBefore);
     EXPECT_TRUE(prompter.allAnswersUsed());
 }
 

@@ -208,15 +208,15 @@ TEST_F(ProjectFileTest, NamesTitlesAndTheUnsavedChangesQuestion) {
 
     EXPECT_EQ(project_.NewApplicationTitle(), QString());
     EXPECT_EQ(view_.caption, QStringLiteral("Talvo-SB.7"));
-    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::No); // nothing open: no question
+    EXPECT_EQ(project_.AskSaveChanges(prompter_).answer, PromptButton::No); // nothing open: no question
 
     openProject(QStringLiteral("A.talvoprj"), {}, {});
-    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::No); // unchanged: no question
+    EXPECT_EQ(project_.AskSaveChanges(prompter_).answer, PromptButton::No); // unchanged: no question
     project_.MarkModified();
     EXPECT_EQ(ApplicationTitle, QStringLiteral("Talvo-SB.7 - A *"));
     prompter_.answer(PromptButton::Cancel).answer(PromptButton::Yes);
-    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::Cancel);
-    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::Yes);
+    EXPECT_EQ(project_.AskSaveChanges(prompter_).answer, PromptButton::Cancel);
+    EXPECT_EQ(project_.AskSaveChanges(prompter_).answer, PromptButton::Yes);
     EXPECT_EQ(project_.ProjectHeader.modified, 0);
     EXPECT_EQ(prompter_.asked()[0].text, QStringLiteral("Data has changed. Do you want to save changes?"));
     EXPECT_EQ(prompter_.asked()[0].buttons,
@@ -232,7 +232,10 @@ TEST_F(ProjectFileTest, AFailedSaveAfterYesKeepsTheProjectOpenAndModified) {
     project_.MergeDeviceRecord(makeRecord(2), project_.DirectMergeSink());
     project_.ProjectFilePath = project(QStringLiteral("gone/A.talvoprj")); // its folder was removed
     prompter_.answer(PromptButton::Yes).answer(PromptButton::Cancel).answer(PromptButton::Ok);
-    EXPECT_EQ(project_.AskSaveChanges(prompter_), PromptButton::Cancel);
+    const Project::SaveChangesAnswer asked = project_.AskSaveChanges(prompter_);
+    EXPECT_EQ(asked.answer, PromptButton::Cancel);
+    EXPECT_EQ(prompter_.asked().size(), 2); // the failure is the caller's to show
+    ShowWriteFailure(prompter_, asked.failure);
     ASSERT_EQ(prompter_.asked().size(), 3);
     EXPECT_TRUE(prompter_.asked()[1].text.startsWith(QStringLiteral("Can't save file \""))); // retry box
     EXPECT_EQ(prompter_.asked()[2].text, QStringLiteral("Write error\n") + project_.ProjectFilePath +

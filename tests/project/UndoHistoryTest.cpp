@@ -154,7 +154,7 @@ protected:
     }
     // A read from the instrument: the undo step, then one new result.
     void readResult(int number) {
-        history_.PushUndoStep(UndoOperation::Read);
+        push(UndoOperation::Read);
         project_.AppendIfNew(makeRecord(number), project_.DirectMergeSink());
     }
     // A comment written by the comment editor.
@@ -183,19 +183,28 @@ protected:
         EXPECT_EQ(box.icon, PromptIcon::Warning);
     }
 
+    // A push or a step as the window runs it: its failure shown in the error box.
+    bool shown(const ProjectResult& result) {
+        ShowUndoFailure(prompter_, result);
+        return bool(result);
+    }
+    void push(UndoOperation operation) { shown(history_.PushUndoStep(operation)); }
+    bool undo() { return shown(history_.UndoStep()); }
+    bool redo() { return shown(history_.RedoStep()); }
+
     ScriptedPrompter prompter_;
     RecordingStatusSink status_;
     RecordingUndoView window_;
-    UndoHistory history_{project_, window_, prompter_, status_};
+    UndoHistory history_{project_, window_, status_};
 };
 
 TEST_F(UndoHistoryTest, UndoRightAfterOpeningDoesNothing) {
     openProject("", makeRecords(2));
     const ProjectState before = state();
     window_.undoEnabled = true; // as if left on by mistake
-    EXPECT_FALSE(history_.UndoStep());
+    EXPECT_FALSE(undo());
     EXPECT_FALSE(window_.undoEnabled);
-    EXPECT_FALSE(history_.RedoStep());
+    EXPECT_FALSE(redo());
     EXPECT_FALSE(window_.redoEnabled);
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(window_.calls.isEmpty());
@@ -216,7 +225,7 @@ TEST_F(UndoHistoryTest, ReadUndoRedoAndANewOperationEmptiesRedo) {
     window_.selection = {0, 2, 11, 2};
     window_.resultsPage = false;
     window_.calls.clear();
-    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(state(), opened);
     EXPECT_EQ(status_.generalMessages(), QStringList{QStringLiteral("Reading from the device revoked")});
     EXPECT_FALSE(window_.undoEnabled);
@@ -228,7 +237,7 @@ TEST_F(UndoHistoryTest, ReadUndoRedoAndANewOperationEmptiesRedo) {
               (QStringList{"flush", "fill memo", "clear grid", "fill grid", "apply 2,3,4,5 OS"}));
 
     window_.calls.clear();
-    ASSERT_TRUE(history_.RedoStep());
+    ASSERT_TRUE(redo());
     EXPECT_EQ(state(), afterRead);
     // The text of the operation repeated, not the (empty) captions of the newest state.
     EXPECT_EQ(status_.generalMessages().last(), QStringLiteral("Reading from the device restored"));
@@ -237,12 +246,12 @@ TEST_F(UndoHistoryTest, ReadUndoRedoAndANewOperationEmptiesRedo) {
     EXPECT_EQ(window_.calls, (QStringList{"flush", "apply 0,2,11,2 Comment", "fill memo", "clear grid",
                                           "fill grid", "select 1,1"}));
 
-    ASSERT_TRUE(history_.UndoStep());
-    history_.PushUndoStep(UndoOperation::Sort);
+    ASSERT_TRUE(undo());
+    push(UndoOperation::Sort);
     EXPECT_FALSE(window_.redoEnabled);
     EXPECT_EQ(snapshotFiles(), QStringList{QStringLiteral("Undo01")});
     EXPECT_EQ(captionsOf(history_.UndoFile(1)), UndoCaptionsFor(UndoOperation::Sort));
-    EXPECT_FALSE(history_.RedoStep());
+    EXPECT_FALSE(redo());
     EXPECT_FALSE(window_.redoEnabled);
 }
 
@@ -255,14 +264,14 @@ TEST_F(UndoHistoryTest, ElevenOperationsTenUndos) {
     }
     EXPECT_EQ(snapshotFiles().size(), 10);
     for (int k = 10; k >= 1; --k) {
-        ASSERT_TRUE(history_.UndoStep()) << k;
+        ASSERT_TRUE(undo()) << k;
         EXPECT_EQ(state(), states[k]) << k;
         EXPECT_EQ(window_.undoEnabled, k > 1);
     }
-    EXPECT_FALSE(history_.UndoStep()); // the first operation is no longer undoable
+    EXPECT_FALSE(undo()); // the first operation is no longer undoable
     EXPECT_EQ(state(), states[1]);
     for (int k = 2; k <= 11; ++k) {
-        ASSERT_TRUE(history_.RedoStep()) << k;
+        ASSERT_TRUE(redo()) << k;
         EXPECT_EQ(state(), states[k]) << k;
     }
     EXPECT_FALSE(window_.redoEnabled);
@@ -274,11 +283,11 @@ TEST_F(UndoHistoryTest, TwoOperationsMoveBetweenTheSeries) {
     const ProjectState s0 = state();
     readResult(20);
     const ProjectState s1 = state();
-    history_.PushUndoStep(UndoOperation::Delete);
+    push(UndoOperation::Delete);
     project_.DeleteArchiveRows(project_.ArchiveFile, 1, 1, prompter_);
     const ProjectState s2 = state();
 
-    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(state(), s1);
     EXPECT_EQ(status_.lastText, QStringLiteral("Delete rows canceled"));
     EXPECT_EQ(captionsOf(history_.RedoFile(0)), UndoCaptionsFor(UndoOperation::Delete));
@@ -286,12 +295,12 @@ TEST_F(UndoHistoryTest, TwoOperationsMoveBetweenTheSeries) {
     EXPECT_EQ(captionsOf(history_.UndoFile(1)), UndoCaptionsFor(UndoOperation::Read));
     EXPECT_EQ(history_.RedoHintText(), QStringLiteral("Redo delete rows"));
 
-    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(state(), s0);
-    ASSERT_TRUE(history_.RedoStep());
+    ASSERT_TRUE(redo());
     EXPECT_EQ(state(), s1);
     EXPECT_EQ(status_.lastText, QStringLiteral("Reading from the device restored"));
-    ASSERT_TRUE(history_.RedoStep());
+    ASSERT_TRUE(redo());
     EXPECT_EQ(state(), s2);
     EXPECT_EQ(status_.lastText, QStringLiteral("Delete lines restored"));
     EXPECT_EQ(snapshotFiles(), (QStringList{"Redo00", "Undo01", "Undo02"}));
@@ -308,10 +317,10 @@ TEST_F(UndoHistoryTest, ModifiedFlagFollowsTheSavedState) {
     project_.NewApplicationTitle();
     EXPECT_FALSE(view_.caption.endsWith(QStringLiteral(" *")));
 
-    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(undo());
     project_.NewApplicationTitle();
     EXPECT_TRUE(view_.caption.endsWith(QStringLiteral(" *")));
-    ASSERT_TRUE(history_.RedoStep());
+    ASSERT_TRUE(redo());
     project_.NewApplicationTitle();
     EXPECT_FALSE(view_.caption.endsWith(QStringLiteral(" *")));
 }
@@ -324,25 +333,25 @@ TEST_F(UndoHistoryTest, CommentFileEditsAndGrowth) {
     const QByteArray grown = "[Project]\r\nComment=" + QByteArray(5000, 'x') + "\r\n";
     writeComment(grown);
     const ProjectState s1 = state();
-    history_.PushUndoStep(UndoOperation::Sort);
+    push(UndoOperation::Sort);
     project_.ReorderArchive(project_.ArchiveFile, {2, 1, 0}, 3, prompter_);
     const ProjectState s2 = state();
 
-    ASSERT_TRUE(history_.UndoStep()); // archive intact behind the larger comment block
+    ASSERT_TRUE(undo()); // archive intact behind the larger comment block
     EXPECT_EQ(state(), s1);
-    ASSERT_TRUE(history_.UndoStep()); // the edit goes with the state before the read
+    ASSERT_TRUE(undo()); // the edit goes with the state before the read
     EXPECT_EQ(state(), s0);
-    ASSERT_TRUE(history_.RedoStep());
+    ASSERT_TRUE(redo());
     EXPECT_EQ(readFileBytes(project_.CommentStoreFile), grown); // Redo brings the edit back
-    ASSERT_TRUE(history_.RedoStep());
+    ASSERT_TRUE(redo());
     EXPECT_EQ(state(), s2);
 
     // A comment written while an older state is on show survives a redo and the undo back.
-    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(undo());
     writeComment("[Project]\r\nComment=later\r\n");
     const ProjectState edited = state();
-    ASSERT_TRUE(history_.RedoStep());
-    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(redo());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(state(), edited);
 }
 
@@ -352,10 +361,10 @@ TEST_F(UndoHistoryTest, CaptionsStayInTheLanguageOfTheOperation) {
     readResult(1);
     LanguageIndex = 1;
     EXPECT_EQ(history_.UndoHintText(), QStringLiteral("Отмена чтения из прибора"));
-    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(status_.lastText, QStringLiteral("Чтение из прибора отменено"));
     EXPECT_EQ(history_.RedoHintText(), QStringLiteral("Восстановление чтения из прибора"));
-    ASSERT_TRUE(history_.RedoStep());
+    ASSERT_TRUE(redo());
     EXPECT_EQ(status_.lastText, QStringLiteral("Чтение из прибора восстановлено"));
 }
 
@@ -374,7 +383,7 @@ TEST_F(UndoHistoryTest, DamagedSnapshotIsRefusedAndNothingChanges) {
         openProject("[Project]\r\n", makeRecords(2));
         readResult(60);
         readResult(61);
-        ASSERT_TRUE(history_.UndoStep()); // so that a redo step exists too
+        ASSERT_TRUE(undo()); // so that a redo step exists too
         const ProjectState before = state();
         const QStringList files = snapshotFiles();
 
@@ -383,7 +392,7 @@ TEST_F(UndoHistoryTest, DamagedSnapshotIsRefusedAndNothingChanges) {
         prompter_ = ScriptedPrompter{};
         prompter_.answer(PromptButton::Ok);
         window_.calls.clear();
-        EXPECT_FALSE(history_.UndoStep());
+        EXPECT_FALSE(undo());
         expectRefusedWithBox();
         EXPECT_EQ(state(), before);
         EXPECT_EQ(snapshotFiles(), files);
@@ -393,7 +402,7 @@ TEST_F(UndoHistoryTest, DamagedSnapshotIsRefusedAndNothingChanges) {
         writeFileBytes(history_.RedoFile(1), d.apply(readFileBytes(history_.RedoFile(1))));
         prompter_ = ScriptedPrompter{};
         prompter_.answer(PromptButton::Ok);
-        EXPECT_FALSE(history_.RedoStep());
+        EXPECT_FALSE(redo());
         expectRefusedWithBox();
         EXPECT_EQ(state(), before);
         EXPECT_EQ(snapshotFiles(), files);
@@ -403,13 +412,13 @@ TEST_F(UndoHistoryTest, DamagedSnapshotIsRefusedAndNothingChanges) {
 
 TEST_F(UndoHistoryTest, FailingWorkspaceWriteKeepsTheOldFiles) {
     openProject("[Project]\r\n", makeRecords(40));
-    history_.PushUndoStep(UndoOperation::Delete);
+    push(UndoOperation::Delete);
     project_.DeleteArchiveRows(project_.ArchiveFile, 1, 39, prompter_);
     const ProjectState before = state();
     prompter_.answer(PromptButton::Ok);
     {
         FileSizeLimit limit(1000); // the comment fits, the 2240-byte archive does not
-        EXPECT_FALSE(history_.UndoStep());
+        EXPECT_FALSE(undo());
     }
     expectRefusedWithBox();
     EXPECT_EQ(state(), before);
@@ -427,7 +436,7 @@ TEST_F(UndoHistoryTest, ASnapshotThatCannotBeWrittenIsNeverOfferedNorLost) {
     prompter_.answer(PromptButton::Ok);
     {
         FileSizeLimit limit(1000); // the snapshot of 41 records (2296 bytes and more) does not fit
-        history_.PushUndoStep(UndoOperation::Sort);
+        push(UndoOperation::Sort);
     }
     EXPECT_FALSE(window_.undoEnabled);
     EXPECT_TRUE(snapshotFiles().isEmpty());
@@ -441,7 +450,7 @@ TEST_F(UndoHistoryTest, ASnapshotThatCannotBeWrittenIsNeverOfferedNorLost) {
     // bring back (3 records) would fit; only the newest one (43 records) does not.
     history_.ClearUndoRedo();
     openProject("[Project]\r\n", makeRecords(3));
-    history_.PushUndoStep(UndoOperation::Read);
+    push(UndoOperation::Read);
     for (int n = 100; n < 140; ++n)
         project_.AppendIfNew(makeRecord(n), project_.DirectMergeSink());
     const ProjectState newest = state();
@@ -451,7 +460,7 @@ TEST_F(UndoHistoryTest, ASnapshotThatCannotBeWrittenIsNeverOfferedNorLost) {
     window_.calls.clear();
     {
         FileSizeLimit limit(1000);
-        EXPECT_FALSE(history_.UndoStep());
+        EXPECT_FALSE(undo());
     }
     EXPECT_EQ(state(), newest);
     EXPECT_EQ(snapshotFiles(), files);
@@ -461,7 +470,7 @@ TEST_F(UndoHistoryTest, ASnapshotThatCannotBeWrittenIsNeverOfferedNorLost) {
         QStringLiteral("The project's current state could not be written for Redo: nothing was undone "
                        "or redone.\n")));
     EXPECT_TRUE(prompter_.asked().front().text.contains(QStringLiteral("Redo00: ")));
-    EXPECT_TRUE(history_.UndoStep()); // with room on the disk again
+    EXPECT_TRUE(undo()); // with room on the disk again
     EXPECT_EQ(readFileBytes(project_.ArchiveFile), recordsBytes(makeRecords(3)));
 }
 
@@ -469,7 +478,7 @@ TEST_F(UndoHistoryTest, ClearRemovesEverySnapshot) {
     openProject("", {});
     for (int k = 1; k <= 3; ++k)
         readResult(k);
-    history_.UndoStep();
+    undo();
     history_.ClearUndoRedo();
     EXPECT_TRUE(snapshotFiles().isEmpty());
     EXPECT_FALSE(window_.undoEnabled);
@@ -479,12 +488,12 @@ TEST_F(UndoHistoryTest, ClearRemovesEverySnapshot) {
 TEST_F(UndoHistoryTest, RestoreForgetsTheArchiveIndex) {
     const ResultRecord a = makeRecord(1), b = makeRecord(2), c = makeRecord(3);
     openProject("", {a, c});
-    history_.PushUndoStep(UndoOperation::Delete);
+    push(UndoOperation::Delete);
     project_.DeleteArchiveRows(project_.ArchiveFile, 2, 2, prompter_);
     readResult(2); // the archive is now a, b and the merge knows both
     const QDateTime indexed = QFileInfo(project_.ArchiveFile).lastModified();
-    ASSERT_TRUE(history_.UndoStep());
-    ASSERT_TRUE(history_.UndoStep());
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(undo());
     ASSERT_EQ(readFileBytes(project_.ArchiveFile), recordsBytes({a, c}));
     setFileTime(project_.ArchiveFile, indexed); // same size and time as the archive the merge knew
     project_.ResetMergeCounters();
@@ -509,16 +518,16 @@ TEST_F(UndoHistoryTest, AStepAskedForWhileAnotherShowsItsTextIsRefused) {
             RecordingStatusSink::SetStatusBarGeneral(text);
         }
     } sink;
-    UndoHistory history(project_, window_, prompter_, sink);
+    UndoHistory history(project_, window_, sink);
     openProject("", {});
     QList<ProjectState> states{state()};
     for (int k = 1; k <= 3; ++k) {
-        history.PushUndoStep(UndoOperation::Read);
+        shown(history.PushUndoStep(UndoOperation::Read));
         project_.AppendIfNew(makeRecord(k), project_.DirectMergeSink());
         states << state();
     }
-    const std::function<bool()> undo = [&] { return history.UndoStep(); };
-    const std::function<bool()> redo = [&] { return history.RedoStep(); };
+    const std::function<bool()> undo = [&] { return shown(history.UndoStep()); };
+    const std::function<bool()> redo = [&] { return shown(history.RedoStep()); };
     struct Step {
         bool isUndo;
         std::function<bool()> nested;
@@ -529,13 +538,13 @@ TEST_F(UndoHistoryTest, AStepAskedForWhileAnotherShowsItsTextIsRefused) {
           Step{true, undo, 2}, Step{true, undo, 1}, Step{true, undo, 0}}) {
         sink.inside = s.nested;
         sink.nestedRan = true;
-        ASSERT_TRUE(s.isUndo ? history.UndoStep() : history.RedoStep()) << s.state;
+        ASSERT_TRUE(s.isUndo ? shown(history.UndoStep()) : shown(history.RedoStep())) << s.state;
         EXPECT_FALSE(sink.nestedRan) << s.state;
         EXPECT_EQ(state(), states[s.state]) << s.state;
     }
     EXPECT_FALSE(window_.undoEnabled);
     for (int k = 1; k <= 3; ++k) {
-        ASSERT_TRUE(history.RedoStep()) << k;
+        ASSERT_TRUE(shown(history.RedoStep())) << k;
         EXPECT_EQ(state(), states[k]) << k;
     }
     EXPECT_FALSE(window_.redoEnabled);
@@ -550,7 +559,7 @@ TEST_F(UndoHistoryTest, AFailureAtAnyCallOfAnUndoOrACommentWriteLeavesAWholeStat
         talvo_fault_arm(nullptr, 0, 0);
         history_.ClearUndoRedo();
         openProject(comment, makeRecords(3));
-        history_.PushUndoStep(UndoOperation::Read);
+        push(UndoOperation::Read);
         project_.AppendIfNew(makeRecord(100), project_.DirectMergeSink());
         project_.AppendIfNew(makeRecord(101), project_.DirectMergeSink());
         prompter_ = ScriptedPrompter{};
@@ -564,7 +573,7 @@ TEST_F(UndoHistoryTest, AFailureAtAnyCallOfAnUndoOrACommentWriteLeavesAWholeStat
         const ProjectState newest = state();
         const QByteArray workspace = QFile::encodeName(project_.WorkspaceDir);
         talvo_fault_arm(workspace.constData(), 0, half);
-        ASSERT_TRUE(history_.UndoStep());
+        ASSERT_TRUE(undo());
         const long calls = talvo_fault_count();
         const ProjectState undone = state();
         ASSERT_GT(calls, 0);
@@ -575,7 +584,7 @@ TEST_F(UndoHistoryTest, AFailureAtAnyCallOfAnUndoOrACommentWriteLeavesAWholeStat
                          << (half ? "half" : "fail") << " at call " << at << " of " << calls);
             prepare();
             talvo_fault_arm(QFile::encodeName(project_.WorkspaceDir).constData(), at, half);
-            const bool done = history_.UndoStep();
+            const bool done = undo();
             talvo_fault_arm(nullptr, 0, 0);
             EXPECT_EQ(state(), done ? undone : newest);
             if (!done) {
