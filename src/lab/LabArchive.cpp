@@ -341,7 +341,13 @@ struct LabArchive::Impl {
     }
     // Runs a statement without values.
     bool run(QSqlQuery& q, const QString& sql) const { return q.exec(sql); }
+    // Runs a statement with its values bound. One without values is run as it stands: Qt's
+    // PostgreSQL driver streams the rows of such a statement as the server sends them when the
+    // query is forward only, while a prepared one is waited for whole (about half a second for
+    // a million results).
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& values) const {
+        if (values.isEmpty())
+            return q.exec(sql);
         if (!q.prepare(sql))
             return false;
         for (const QVariant& v : values)
