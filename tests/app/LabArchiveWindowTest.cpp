@@ -135,6 +135,15 @@ protected:
         return prompter.asked().constLast().text;
     }
 
+    // The site published, then the archive window opened from the menu.
+    void openWindowOnPublishedSite() {
+        start();
+        openSite();
+        publish();
+        form->ActionLabArchive->trigger();
+        ASSERT_NE(frmLabArchive, nullptr);
+    }
+
     QByteArray oldDb;
     QString url;
 };
@@ -213,11 +222,7 @@ TEST_F(LabWindowTest, PublishedProjectIsListedFilteredAndCountedAsTheLibraryDoes
 }
 
 TEST_F(LabWindowTest, ListFetchesPagesAsItIsShown) {
-    start();
-    openSite();
-    publish();
-    form->ActionLabArchive->trigger();
-    ASSERT_NE(frmLabArchive, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openWindowOnPublishedSite());
     // A model of its own over the window's connection, without a view that fetches by itself.
     LabResultsModel model(frmLabArchive->archive());
     model.setPageSize(3);
@@ -234,11 +239,7 @@ TEST_F(LabWindowTest, ListFetchesPagesAsItIsShown) {
 
 TEST_F(LabWindowTest, LaterFilterWinsTheStatisticsReadOnTheReadingThread) {
     HeldReads held;
-    start();
-    openSite();
-    publish();
-    form->ActionLabArchive->trigger();
-    ASSERT_NE(frmLabArchive, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openWindowOnPublishedSite());
     LabArchiveWindow& window = *frmLabArchive;
 
     // The read of every result is held on its thread: the window shows that it reads and still
@@ -273,11 +274,7 @@ TEST_F(LabWindowTest, LaterFilterWinsTheStatisticsReadOnTheReadingThread) {
 
 TEST_F(LabWindowTest, ClosingWhileAReadRunsLeavesNoFileAndDoesNotWaitForIt) {
     HeldReads held;
-    start();
-    openSite();
-    publish();
-    form->ActionLabArchive->trigger();
-    ASSERT_NE(frmLabArchive, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openWindowOnPublishedSite());
     const QString csv = temp.filePath(QStringLiteral("closed.csv"));
     prompter.answerFile(csv);
     frmLabArchive->exportCsv();
@@ -304,11 +301,7 @@ TEST_F(LabWindowTest, ClosingWhileAReadRunsLeavesNoFileAndDoesNotWaitForIt) {
 }
 
 TEST_F(LabWindowTest, ReadThatFailsOnItsThreadIsToldWithItsReason) {
-    start();
-    openSite();
-    publish();
-    form->ActionLabArchive->trigger();
-    ASSERT_NE(frmLabArchive, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openWindowOnPublishedSite());
     // The reading thread opens the archive at its first read: by then the file is no database.
     writeFileBytes(temp.filePath(QStringLiteral("lab.sqlite")), QByteArray(4096, 'x'));
     const QString csv = temp.filePath(QStringLiteral("failed.csv"));
