@@ -773,10 +773,10 @@ LabResult LabArchive::Impl::select(const QString& columns, const LabFilter& filt
 
 LabResult LabArchive::Impl::eachOrdered(const QString& columns, const LabFilter& filter,
                                         const std::function<bool(const QSqlQuery&)>& row) const {
-    // One query, read forward only: SQLite steps through it, and Qt's PostgreSQL driver takes it a
-    // row at a time as the server sends it (libpq's single-row mode), so memory stays flat at any
-    // size and the server sends only the columns asked for. The handler must not run another
-    // query on this connection while rows are still coming.
+    // One query, read forward only, sending only the columns asked for: SQLite steps through it,
+    // and Qt's PostgreSQL driver hands its rows on one at a time (libpq's single-row mode), as
+    // the server sends them when the statement has no values (see run()). The handler must not
+    // run another query on this connection while rows are still coming.
     QSqlQuery q(db());
     if (LabResult r = select(columns, filter, QLatin1String(kResultOrder), {}, q); !r)
         return r;
