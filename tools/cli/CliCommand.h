@@ -86,7 +86,8 @@ QByteArray StatsOutput(const QList<StrengthGroupStats>& stats, StrengthUnit unit
 // field), in pieces of about a megabyte so that a large export never holds its whole text.
 class ExportLines {
 public:
-    ExportLines(bool csv, bool comments) : csv_(csv), comments_(comments) {}
+    // One buffer for the whole export: a megabyte of lines at a time, kept between writes.
+    ExportLines(bool csv, bool comments) : csv_(csv), comments_(comments) { text_.reserve((1 << 20) + 4096); }
     void add(QStringList fields, const QString& comment);
     // Writes what is left; false when any write to standard output failed.
     bool finish();

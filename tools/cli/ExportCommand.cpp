@@ -143,9 +143,6 @@ QString commentForTsv(QString comment) {
 }
 
 void ExportLines::add(QStringList fields, const QString& comment) {
-    // One buffer for the whole export: a megabyte of lines at a time, kept between writes.
-    if (text_.capacity() < (1 << 20) + 4096)
-        text_.reserve((1 << 20) + 4096);
     if (comments_)
         fields << (csv_ ? comment : commentForTsv(comment));
     text_ += csv_ ? CsvLine(fields) : TsvLine(fields);
